@@ -1,0 +1,36 @@
+#include "engine/core/component.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+
+namespace sr {
+
+Transform& Component::transform() const { return owner_->transform(); }
+World& Component::world() const { return owner_->world(); }
+
+const std::string& Component::typeName() const {
+    static const std::string unnamed = "Component";
+    return type_ ? type_->name : unnamed;
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeInHierarchy(); }
+
+void Component::setEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (!awoken_) return;  // the creation batch will decide
+    if (enabled) {
+        if (owner_->activeInHierarchy() && !enableCalled_) {
+            enableCalled_ = true;
+            onEnable();
+            world().componentEnabled(this);
+        }
+    } else if (enableCalled_) {
+        enableCalled_ = false;
+        onDisable();
+        world().componentDisabled(this);
+    }
+}
+
+}  // namespace sr

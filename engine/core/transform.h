@@ -1,0 +1,94 @@
+#pragma once
+// Position, rotation and scale of a GameObject, relative to its parent.
+// World space: x right, y up, z forward. A rotation of +90 degrees about up turns forward into
+// right (clockwise seen from above). World rotation is parent rotation * local rotation; world
+// scale is approximated component-wise, as common engines do.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace sr {
+
+class GameObject;
+
+class Transform {
+public:
+    explicit Transform(GameObject* owner) : owner_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return *owner_; }
+
+    // Local pose.
+    const glm::vec3& localPosition() const { return localPos_; }
+    const glm::quat& localRotation() const { return localRot_; }
+    const glm::vec3& localScale() const { return localScale_; }
+    void setLocalPosition(const glm::vec3& p);
+    void setLocalRotation(const glm::quat& q);
+    void setLocalScale(const glm::vec3& s);
+    void setLocalEulerAngles(const glm::vec3& degrees);
+    glm::vec3 localEulerAngles() const;
+
+    // World pose.
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    glm::vec3 lossyScale() const;
+    void setPosition(const glm::vec3& p);
+    void setRotation(const glm::quat& q);
+    void setPositionAndRotation(const glm::vec3& p, const glm::quat& q);
+    const glm::mat4& localToWorld() const;
+    glm::mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+    // Moves by a world-space offset.
+    void translate(const glm::vec3& worldOffset) { setPosition(position() + worldOffset); }
+    // Rotates about an axis of the object's own frame.
+    void rotateLocal(const glm::vec3& axis, float degrees);
+
+    glm::vec3 transformPoint(const glm::vec3& p) const;
+    glm::vec3 inverseTransformPoint(const glm::vec3& p) const;
+    glm::vec3 transformDirection(const glm::vec3& d) const { return rotation() * d; }
+
+    // Hierarchy. With keepWorldPose the object stays where it is in the world; without, its local
+    // pose is kept and it moves with the new parent.
+    Transform* parent() const { return parent_; }
+    void setParent(Transform* newParent, bool keepWorldPose = true);
+    const std::vector<Transform*>& children() const { return children_; }
+    size_t childCount() const { return children_.size(); }
+    Transform* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    // Finds a descendant by a path of names separated by '/'.
+    Transform* find(std::string_view path) const;
+    Transform* root();
+    bool isChildOf(const Transform* ancestor) const;
+
+    // Bumped whenever the world pose of this transform may have changed (its own change, or an
+    // ancestor's). Physics compares it to know which bodies to move.
+    uint64_t version() const { return version_; }
+
+private:
+    void invalidate();
+
+    GameObject* owner_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    glm::vec3 localPos_{0.0f};
+    glm::quat localRot_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale_{1.0f};
+    mutable glm::mat4 world_{1.0f};
+    mutable bool worldDirty_ = true;
+    uint64_t version_ = 1;
+};
+
+glm::quat quatFromEulerDegrees(const glm::vec3& degrees);
+glm::vec3 eulerDegreesFromQuat(const glm::quat& q);
+// Normalised linear interpolation, taking the short way round.
+glm::quat nlerp(const glm::quat& a, const glm::quat& b, float t);
+
+}  // namespace sr

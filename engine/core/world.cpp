@@ -1,0 +1,550 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+
+namespace sr {
+
+namespace {
+int orderOf(const Component* c) {
+    return c->typeInfo() ? c->typeInfo()->executionOrder : 0;
+}
+}  // namespace
+
+// --- routines: the awaiter records what the routine waits for ---
+
+void Routine::promise_type::unhandled_exception() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Log::error(std::string("routine ended by an exception: ") + e.what());
+    } catch (...) {
+        Log::error("routine ended by an unknown exception");
+    }
+}
+
+void Routine::promise_type::Awaiter::await_suspend(std::coroutine_handle<promise_type> h) const {
+    promise_type& p = h.promise();
+    p.wait = kind;
+    if (!p.world) return;
+    const Clock& c = p.world->clock();
+    if (kind == WaitKind::Seconds)
+        p.until = (c.inFixedStep ? c.fixedTime : c.time) + amount;
+    else if (kind == WaitKind::RealSeconds)
+        p.until = c.realTime + amount;
+}
+
+World::World(const TypeRegistry& registry) : registry_(registry) {
+    layerNames_[0] = "Default";
+}
+
+World::~World() {
+    // Routines first: their frames may hold handles into objects.
+    for (auto& r : routines_)
+        if (r->handle) r->handle.destroy();
+    routines_.clear();
+    objects_.clear();
+}
+
+// --- objects ---
+
+GameObject* World::createObject(std::string name, Transform* parent) {
+    auto obj = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject* raw = obj.get();
+    objects_.push_back(std::move(obj));
+    if (parent) raw->transform().setParent(parent, false);
+    return raw;
+}
+
+GameObject* World::instantiate(const Prefab& prefab, Transform* parent) {
+    beginCreation();
+    GameObject* root = prefab.build(*this, parent);
+    endCreation();
+    return root;
+}
+
+GameObject* World::instantiate(const Prefab& prefab, const glm::vec3& position,
+                               const glm::quat& rotation, Transform* parent) {
+    beginCreation();
+    GameObject* root = prefab.build(*this, parent);
+    if (root) root->transform().setPositionAndRotation(position, rotation);
+    endCreation();
+    return root;
+}
+
+void World::destroy(GameObject* object) {
+    if (!object || object->destroyRequested()) return;
+    std::vector<GameObject*> sub;
+    collectSubtree(object, sub);
+    for (GameObject* o : sub) {
+        o->destroyRequested_ = true;
+        for (auto& c : o->components_) c->destroyRequested_ = true;
+    }
+    destroyQueue_.push_back(object);
+}
+
+void World::destroy(Component* component) {
+    if (!component || component->destroyRequested()) return;
+    component->destroyRequested_ = true;
+    componentDestroyQueue_.push_back(component);
+}
+
+void World::dontDestroyOnLoad(GameObject* object) {
+    if (!object) return;
+    Transform* root = object->transform().root();
+    root->gameObject().persistent_ = true;
+}
+
+GameObject* World::find(std::string_view nameOrPath) const {
+    size_t slash = nameOrPath.find('/');
+    if (slash != std::string_view::npos) {
+        std::string_view first = nameOrPath.substr(0, slash);
+        for (auto& o : objects_) {
+            if (o->transform().parent() || o->destroyRequested() || o->name() != first) continue;
+            if (Transform* t = o->transform().find(nameOrPath.substr(slash + 1)))
+                if (t->gameObject().activeInHierarchy()) return &t->gameObject();
+        }
+        return nullptr;
+    }
+    for (auto& o : objects_)
+        if (!o->destroyRequested() && o->name() == nameOrPath && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> World::roots() const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (!o->transform().parent() && !o->destroyRequested()) out.push_back(o.get());
+    return out;
+}
+
+void World::collectSubtree(GameObject* o, std::vector<GameObject*>& out) {
+    out.push_back(o);
+    for (Transform* c : o->transform().children()) collectSubtree(&c->gameObject(), out);
+}
+
+// --- creation and activation ---
+
+void World::beginCreation() { ++creationDepth_; }
+
+void World::endCreation() {
+    if (--creationDepth_ > 0) return;
+    // Hold the batch open while callbacks run, so objects they create join the walk below.
+    ++creationDepth_;
+    while (!pendingAwake_.empty()) {
+        auto batch = std::move(pendingAwake_);
+        pendingAwake_.clear();
+        std::stable_sort(batch.begin(), batch.end(), [](const Handle<Component>& a, const Handle<Component>& b) {
+            Component* ca = a.get();
+            Component* cb = b.get();
+            if (!ca || !cb) return cb != nullptr && ca == nullptr;
+            int oa = orderOf(ca), ob = orderOf(cb);
+            if (oa != ob) return oa < ob;
+            return ca->creationSeq_ < cb->creationSeq_;
+        });
+        for (auto& h : batch) {
+            Component* c = h.get();
+            if (!c || c->destroyRequested() || !c->owner_->activeInHierarchy()) continue;
+            if (!c->awoken_) {
+                c->awoken_ = true;
+                c->awake();
+            }
+            if (c->enabled_ && !c->enableCalled_ && !c->destroyRequested() &&
+                c->owner_->activeInHierarchy()) {
+                c->enableCalled_ = true;
+                c->onEnable();
+                componentEnabled(c);
+            }
+        }
+    }
+    --creationDepth_;
+}
+
+void World::componentAttached(Component* c) {
+    c->creationSeq_ = nextSeq_++;
+    behaviours_.push_back(c);
+    behavioursDirty_ = true;
+    if (c->owner_->activeInHierarchy()) queueActivation(c);
+}
+
+void World::queueActivation(Component* c) {
+    if (creationDepth_ > 0) {
+        pendingAwake_.push_back(c);
+        return;
+    }
+    beginCreation();
+    pendingAwake_.push_back(c);
+    endCreation();
+}
+
+void World::componentEnabled(Component* c) {
+    if (!c->started_ && !c->startQueued_) {
+        c->startQueued_ = true;
+        pendingStart_.push_back(c);
+    }
+}
+
+void World::componentDisabled(Component*) {}
+
+void World::objectDeactivated(GameObject* o) {
+    // Routines belong to active objects: deactivating the owner ends them.
+    for (auto& r : routines_) {
+        Component* owner = r->owner.get();
+        if (owner && &owner->gameObject() == o) r->cancelled = true;
+    }
+}
+
+void World::runPendingStarts() {
+    // Starts can create objects whose starts must also run before their first update.
+    for (int guard = 0; guard < 64 && !pendingStart_.empty(); ++guard) {
+        auto batch = std::move(pendingStart_);
+        pendingStart_.clear();
+        std::stable_sort(batch.begin(), batch.end(), [](const Handle<Component>& a, const Handle<Component>& b) {
+            Component* ca = a.get();
+            Component* cb = b.get();
+            if (!ca || !cb) return cb != nullptr && ca == nullptr;
+            int oa = orderOf(ca), ob = orderOf(cb);
+            if (oa != ob) return oa < ob;
+            return ca->creationSeq_ < cb->creationSeq_;
+        });
+        for (auto& h : batch) {
+            Component* c = h.get();
+            if (!c) continue;
+            c->startQueued_ = false;
+            if (c->started_ || !c->isActiveAndEnabled()) continue;
+            c->started_ = true;
+            c->start();
+        }
+    }
+}
+
+void World::rebuildBehaviourList() {
+    std::stable_sort(behaviours_.begin(), behaviours_.end(), [](const Component* a, const Component* b) {
+        int oa = orderOf(a), ob = orderOf(b);
+        if (oa != ob) return oa < ob;
+        return a->creationSeq_ < b->creationSeq_;
+    });
+    behavioursDirty_ = false;
+}
+
+template <class F>
+void World::forEachBehaviour(unsigned callback, F&& f) {
+    if (behavioursDirty_) rebuildBehaviourList();
+    // Components attached during the walk are appended and wait for the next walk; nothing is
+    // freed before the end of the frame, so the pointers stay valid.
+    size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = behaviours_[i];
+        if (!(c->frameCallbacks() & callback)) continue;
+        if (!c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy()) continue;
+        f(c);
+    }
+}
+
+// --- scenes ---
+
+void World::loadScene(int index) {
+    if (index < 0 || index >= sceneCount()) {
+        Log::error("loadScene: no scene " + std::to_string(index) + " in the scene list of " +
+                   std::to_string(sceneCount()));
+        return;
+    }
+    pendingScene_ = index;
+}
+
+bool World::loadSceneNow(int index) {
+    if (index < 0 || index >= sceneCount()) {
+        Log::error("loadScene: no scene " + std::to_string(index) + " in the scene list of " +
+                   std::to_string(sceneCount()));
+        return false;
+    }
+    for (System* s : systems_) s->sceneUnloading(*this);
+    for (GameObject* root : roots())
+        if (!root->persistent()) destroy(root);
+    processDestroyQueue();
+    activeScene_ = index;
+    bool ok = true;
+    if (sceneLoader_) {
+        beginCreation();
+        ok = sceneLoader_(*this, index);
+        endCreation();
+    }
+    for (System* s : systems_) s->sceneLoaded(*this);
+    return ok;
+}
+
+// --- named operations ---
+
+bool World::callOp(Component& target, const std::string& op, const Value& arg) {
+    const OpInfo* info = target.typeInfo() ? target.typeInfo()->findOp(op) : nullptr;
+    if (!info) {
+        Log::error("unknown operation '" + op + "' on " + target.typeName() + " of '" +
+                   target.gameObject().name() + "'");
+        return false;
+    }
+    info->call(target, arg);
+    return true;
+}
+
+bool World::invoke(Component& target, const std::string& op, float delay, Value arg) {
+    const OpInfo* info = target.typeInfo() ? target.typeInfo()->findOp(op) : nullptr;
+    if (!info) {
+        Log::error("invoke: unknown operation '" + op + "' on " + target.typeName() + " of '" +
+                   target.gameObject().name() + "'");
+        return false;
+    }
+    double now = clock_.inFixedStep ? clock_.fixedTime : clock_.time;
+    calls_.push_back({Handle<Component>(&target), info, now + double(std::max(0.0f, delay)),
+                      nextCallSeq_++, std::move(arg)});
+    return true;
+}
+
+void World::cancelInvoke(const Component& target, const std::string& op) {
+    std::erase_if(calls_, [&](const DelayedCall& c) {
+        return c.target.get() == &target && (op.empty() || c.op->name == op);
+    });
+}
+
+bool World::isInvoking(const Component& target, const std::string& op) const {
+    for (auto& c : calls_)
+        if (c.target.get() == &target && c.op->name == op) return true;
+    return false;
+}
+
+void World::runDueCalls() {
+    const double now = clock_.time + 1e-9;
+    // Calls scheduled by the calls below wait for a later frame even with zero delay.
+    std::vector<DelayedCall> due;
+    std::vector<DelayedCall> keep;
+    for (auto& c : calls_) {
+        if (!c.target) continue;  // its owner is gone: cancelled
+        (c.due <= now ? due : keep).push_back(std::move(c));
+    }
+    calls_ = std::move(keep);
+    std::stable_sort(due.begin(), due.end(), [](const DelayedCall& a, const DelayedCall& b) {
+        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+    });
+    for (auto& c : due)
+        if (Component* t = c.target.get()) c.op->call(*t, c.arg);
+}
+
+// --- routines ---
+
+RoutineId World::startRoutine(Component& owner, Routine routine) {
+    auto h = routine.release();
+    if (!h) return {};
+    if (!owner.gameObject().activeInHierarchy() || owner.destroyRequested()) {
+        Log::warn("routine not started: '" + owner.gameObject().name() + "' is inactive");
+        h.destroy();
+        return {};
+    }
+    h.promise().world = this;
+    auto entry = std::make_unique<RoutineEntry>();
+    entry->id = nextRoutineId_++;
+    entry->owner = Handle<Component>(&owner);
+    entry->handle = h;
+    RoutineEntry* raw = entry.get();
+    routines_.push_back(std::move(entry));
+    RoutineId id{raw->id};
+    // The first pass runs now, inside this call.
+    raw->running = true;
+    h.resume();
+    raw->running = false;
+    flushCompletedRoutines();
+    return id;
+}
+
+void World::stopRoutine(RoutineId id) {
+    for (auto& r : routines_)
+        if (r->id == id.value) r->cancelled = true;
+    flushCompletedRoutines();
+}
+
+void World::stopAllRoutines(const Component& owner) {
+    for (auto& r : routines_)
+        if (r->owner.get() == &owner) r->cancelled = true;
+    flushCompletedRoutines();
+}
+
+bool World::routineRunning(RoutineId id) const {
+    for (auto& r : routines_)
+        if (r->id == id.value) return !r->cancelled && r->handle && !r->handle.done();
+    return false;
+}
+
+void World::flushCompletedRoutines() {
+    std::erase_if(routines_, [](const std::unique_ptr<RoutineEntry>& r) {
+        if (r->running) return false;  // never free a frame that is executing
+        bool finished = r->cancelled || !r->handle || r->handle.done() || !r->owner;
+        if (finished && r->handle) {
+            r->handle.destroy();
+            r->handle = nullptr;
+        }
+        return finished;
+    });
+}
+
+void World::resumeRoutines(WaitKind kind) {
+    std::vector<uint64_t> ids;
+    for (auto& r : routines_)
+        if (!r->cancelled && r->handle && r->handle.promise().wait == kind) ids.push_back(r->id);
+    for (uint64_t id : ids) {
+        RoutineEntry* e = nullptr;
+        for (auto& r : routines_)
+            if (r->id == id) e = r.get();
+        if (!e || e->cancelled || !e->owner || !e->handle || e->handle.done()) continue;
+        auto& p = e->handle.promise();
+        if (p.wait != kind) continue;
+        if (kind == WaitKind::Seconds && p.until > clock_.time + 1e-9) continue;
+        if (kind == WaitKind::RealSeconds && p.until > clock_.realTime + 1e-9) continue;
+        p.wait = WaitKind::None;
+        e->running = true;
+        e->handle.resume();
+        e->running = false;
+    }
+    flushCompletedRoutines();
+}
+
+// --- frame ---
+
+int World::layerIndex(std::string_view name) const {
+    for (int i = 0; i < 32; ++i)
+        if (layerNames_[size_t(i)] == name && !name.empty()) return i;
+    return -1;
+}
+
+void World::removeSystem(System* system) { std::erase(systems_, system); }
+
+void World::fixedStepOnce() {
+    clock_.inFixedStep = true;
+    clock_.fixedTime += clock_.fixedDeltaTime;
+    runPendingStarts();
+    forEachBehaviour(Component::kFixedUpdate, [](Component* c) { c->fixedUpdate(); });
+    for (System* s : systems_) s->fixedStep(*this, clock_.fixedDeltaTime);
+    resumeRoutines(WaitKind::NextFixedStep);
+    clock_.inFixedStep = false;
+}
+
+void World::frame(float realDelta) {
+    input_.beginFrame();
+    clock_.unscaledDeltaTime = std::clamp(realDelta, 0.0f, clock_.maximumDeltaTime);
+    clock_.deltaTime = clock_.unscaledDeltaTime * clock_.timeScale;
+    clock_.unscaledTime += clock_.unscaledDeltaTime;
+    clock_.time += clock_.deltaTime;
+
+    // Fixed steps: as many as the scaled time calls for, at most maxFixedStepsPerFrame.
+    accumulator_ += clock_.deltaTime;
+    int steps = 0;
+    const double step = clock_.fixedDeltaTime;
+    while (step > 0 && accumulator_ + 1e-7 >= step && steps < clock_.maxFixedStepsPerFrame) {
+        fixedStepOnce();
+        accumulator_ -= step;
+        ++steps;
+    }
+    if (accumulator_ >= step) accumulator_ = 0.0;  // drop what a stalled frame could not catch up
+    if (accumulator_ < 0) accumulator_ = 0.0;
+
+    runPendingStarts();
+    forEachBehaviour(Component::kUpdate, [](Component* c) { c->update(); });
+    resumeRoutines(WaitKind::NextFrame);
+    resumeRoutines(WaitKind::Seconds);
+    resumeRoutines(WaitKind::RealSeconds);
+    runDueCalls();
+    for (System* s : systems_) s->animate(*this, clock_.deltaTime);
+    forEachBehaviour(Component::kLateUpdate, [](Component* c) { c->lateUpdate(); });
+    for (System* s : systems_) s->render(*this);
+    endOfFrame();
+    ++clock_.frameCount;
+}
+
+void World::endOfFrame() {
+    processDestroyQueue();
+    if (pendingScene_ >= 0) {
+        int index = pendingScene_;
+        pendingScene_ = -1;
+        loadSceneNow(index);
+    }
+}
+
+void World::processDestroyQueue() {
+    // Destroying can queue more (onDestroy may destroy other objects): loop until quiet.
+    for (int guard = 0; guard < 16 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++guard) {
+        auto comps = std::move(componentDestroyQueue_);
+        componentDestroyQueue_.clear();
+        for (Component* c : comps) {
+            GameObject* o = c->owner_;
+            if (o->destroyRequested()) continue;  // goes with its object below
+            if (c->enableCalled_) {
+                c->enableCalled_ = false;
+                c->onDisable();
+            }
+            if (c->awoken_) c->onDestroy();
+            cancelInvoke(*c);
+            stopAllRoutines(*c);
+            std::erase(behaviours_, c);
+            std::erase_if(o->components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+        }
+        auto objs = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (GameObject* o : objs) destroyNow(o);
+    }
+}
+
+void World::destroyNow(GameObject* object) {
+    // Skip objects already freed as part of an ancestor destroyed earlier in this pass.
+    bool alive = false;
+    for (auto& o : objects_)
+        if (o.get() == object) {
+            alive = true;
+            break;
+        }
+    if (!alive) return;
+    std::vector<GameObject*> sub;
+    collectSubtree(object, sub);
+    for (GameObject* o : sub)
+        for (auto& c : o->components_)
+            if (c->enableCalled_) {
+                c->enableCalled_ = false;
+                c->onDisable();
+            }
+    for (GameObject* o : sub)
+        for (auto& c : o->components_)
+            if (c->awoken_) c->onDestroy();
+    for (GameObject* o : sub)
+        for (auto& c : o->components_) {
+            cancelInvoke(*c);
+            for (auto& r : routines_)
+                if (r->owner.get() == c.get()) r->cancelled = true;
+        }
+    object->transform().setParent(nullptr, true);
+    std::erase_if(behaviours_, [&](Component* c) { return c->owner_->destroyRequested(); });
+    // Free children before parents; Transform children lists die with their owners.
+    std::vector<std::unique_ptr<GameObject>> dying;
+    std::erase_if(objects_, [&](std::unique_ptr<GameObject>& o) {
+        if (std::find(sub.begin(), sub.end(), o.get()) == sub.end()) return false;
+        dying.push_back(std::move(o));
+        return true;
+    });
+    flushCompletedRoutines();
+    for (auto it = dying.rbegin(); it != dying.rend(); ++it) it->reset();
+}
+
+void World::appPause(bool paused) {
+    if (behavioursDirty_) rebuildBehaviourList();
+    auto list = behaviours_;
+    for (Component* c : list)
+        if (c->awoken_ && c->isActiveAndEnabled()) c->onAppPause(paused);
+}
+
+void World::appQuit() {
+    if (quitReported_) return;
+    quitReported_ = true;
+    if (behavioursDirty_) rebuildBehaviourList();
+    auto list = behaviours_;
+    for (Component* c : list)
+        if (c->awoken_ && c->isActiveAndEnabled()) c->onAppQuit();
+}
+
+}  // namespace sr

@@ -1,0 +1,224 @@
+#pragma once
+// The world: every live object, the clocks, input, random, delayed calls, routines, the engine
+// systems (physics, animation, rendering) and the scene list. One World is the context that all
+// engine code is handed; there is no global instance.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/core/game_object.h"
+#include "engine/core/input.h"
+#include "engine/core/random.h"
+#include "engine/core/routine.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/value.h"
+
+namespace sr {
+
+// Something that can be built into the world: a template loaded from content, or code.
+class Prefab {
+public:
+    virtual ~Prefab() = default;
+    virtual const std::string& name() const = 0;
+    // Builds the object tree under `parent`. Called inside a creation batch: awake and onEnable
+    // of the new components run when the outermost batch ends.
+    virtual GameObject* build(World& world, Transform* parent) const = 0;
+};
+using PrefabRef = std::shared_ptr<const Prefab>;
+
+// An engine subsystem hooked into the frame at fixed points (see docs/frame-order.md).
+class System {
+public:
+    virtual ~System() = default;
+    // After the fixed updates of one physics step: step the simulation and deliver contacts.
+    virtual void fixedStep(World&, float /*dt*/) {}
+    // After update, routines and delayed calls.
+    virtual void animate(World&, float /*dt*/) {}
+    // After late update.
+    virtual void render(World&) {}
+    // Right before a scene load destroys the old scene's objects, and after the new one is built.
+    virtual void sceneUnloading(World&) {}
+    virtual void sceneLoaded(World&) {}
+};
+
+class World {
+public:
+    explicit World(const TypeRegistry& registry);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    const TypeRegistry& registry() const { return registry_; }
+    Clock& clock() { return clock_; }
+    const Clock& clock() const { return clock_; }
+    Input& input() { return input_; }
+    Random& random() { return random_; }
+    SlotTable& slots() { return slots_; }
+
+    // --- objects ---
+    GameObject* createObject(std::string name, Transform* parent = nullptr);
+    GameObject* instantiate(const Prefab& prefab, Transform* parent = nullptr);
+    GameObject* instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rotation,
+                            Transform* parent = nullptr);
+    // Takes effect at the end of the frame; the object keeps working until then.
+    void destroy(GameObject* object);
+    void destroy(Component* component);
+    // The object (a root) survives scene loads.
+    void dontDestroyOnLoad(GameObject* object);
+
+    // Finds an active object by name, or by a path "Root/Child/Grandchild" from a root.
+    GameObject* find(std::string_view nameOrPath) const;
+    // Root objects in creation order.
+    std::vector<GameObject*> roots() const;
+    const std::vector<std::unique_ptr<GameObject>>& allObjects() const { return objects_; }
+
+    template <class T>
+    std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto& o : objects_) {
+            if (o->destroyRequested()) continue;
+            if (!includeInactive && !o->activeInHierarchy()) continue;
+            for (auto& c : o->components())
+                if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested()) out.push_back(t);
+        }
+        return out;
+    }
+    template <class T>
+    T* findObjectOfType(bool includeInactive = false) const {
+        auto all = findObjectsOfType<T>(includeInactive);
+        return all.empty() ? nullptr : all.front();
+    }
+
+    // Creation batches: components created inside get awake/onEnable when the outermost batch
+    // ends, all together in execution order. Scene loads and prefab instantiation use them.
+    void beginCreation();
+    void endCreation();
+    bool creating() const { return creationDepth_ > 0; }
+
+    // --- scenes ---
+    using SceneLoader = std::function<bool(World&, int index)>;
+    void setSceneList(std::vector<std::string> paths) { sceneList_ = std::move(paths); }
+    const std::vector<std::string>& sceneList() const { return sceneList_; }
+    int sceneCount() const { return int(sceneList_.size()); }
+    int activeSceneIndex() const { return activeScene_; }
+    void setActiveSceneIndex(int i) { activeScene_ = i; }
+    void setSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
+    // Requests a load; it happens at the end of the frame. Code after the request still runs.
+    void loadScene(int index);
+    // Loads at once (program start, tools, tests). Not for use inside a frame.
+    bool loadSceneNow(int index);
+    bool sceneLoadPending() const { return pendingScene_ >= 0; }
+
+    // --- named operations and delayed calls ---
+    // Calls a registered operation of the target's type now. Unknown names are logged errors.
+    bool callOp(Component& target, const std::string& op, const Value& arg = {});
+    // Calls it after `delay` seconds of game time. Returns false for an unknown name.
+    bool invoke(Component& target, const std::string& op, float delay, Value arg = {});
+    // Cancels pending calls of `op` (all of them when empty) on the target.
+    void cancelInvoke(const Component& target, const std::string& op = "");
+    bool isInvoking(const Component& target, const std::string& op) const;
+
+    // --- routines ---
+    RoutineId startRoutine(Component& owner, Routine routine);
+    void stopRoutine(RoutineId id);
+    void stopAllRoutines(const Component& owner);
+    bool routineRunning(RoutineId id) const;
+
+    // --- systems ---
+    void addSystem(System* system) { systems_.push_back(system); }
+    void removeSystem(System* system);
+    template <class T>
+    T* system() const {
+        for (System* s : systems_)
+            if (auto* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
+    }
+
+    // --- layers ---
+    void setLayerNames(const std::array<std::string, 32>& names) { layerNames_ = names; }
+    const std::string& layerName(int layer) const { return layerNames_[size_t(layer & 31)]; }
+    // -1 when no layer has that name.
+    int layerIndex(std::string_view name) const;
+
+    // --- frame ---
+    // Advances one frame of `realDelta` seconds (see docs/frame-order.md).
+    void frame(float realDelta);
+    void appPause(bool paused);
+    // The end of a run or of the program: every live behaviour hears it once.
+    void appQuit();
+    bool quitReported() const { return quitReported_; }
+
+    // Internal hooks used by GameObject/Component.
+    void componentAttached(Component* c);
+    void queueActivation(Component* c);
+    void componentEnabled(Component* c);
+    void componentDisabled(Component* c);
+    void objectDeactivated(GameObject* o);
+
+private:
+    struct DelayedCall {
+        Handle<Component> target;
+        const OpInfo* op;
+        double due;
+        uint64_t seq;
+        Value arg;
+    };
+    struct RoutineEntry {
+        uint64_t id;
+        Handle<Component> owner;
+        std::coroutine_handle<Routine::promise_type> handle;
+        bool running = false;
+        bool cancelled = false;
+    };
+
+    void fixedStepOnce();
+    void runPendingStarts();
+    void rebuildBehaviourList();
+    template <class F>
+    void forEachBehaviour(unsigned callback, F&& f);
+    void resumeRoutines(WaitKind kind);
+    void runDueCalls();
+    void endOfFrame();
+    void processDestroyQueue();
+    void destroyNow(GameObject* object);
+    void collectSubtree(GameObject* o, std::vector<GameObject*>& out);
+    void flushCompletedRoutines();
+
+    const TypeRegistry& registry_;
+    SlotTable slots_;
+    Clock clock_;
+    Input input_;
+    Random random_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> behaviours_;  // sorted by execution order, creation order
+    bool behavioursDirty_ = false;
+    uint64_t nextSeq_ = 1;
+
+    int creationDepth_ = 0;
+    std::vector<Handle<Component>> pendingAwake_;
+    std::vector<Handle<Component>> pendingStart_;
+    std::vector<GameObject*> destroyQueue_;
+    std::vector<Component*> componentDestroyQueue_;
+
+    std::vector<DelayedCall> calls_;
+    uint64_t nextCallSeq_ = 1;
+    std::vector<std::unique_ptr<RoutineEntry>> routines_;
+    uint64_t nextRoutineId_ = 1;
+
+    std::vector<System*> systems_;
+    std::vector<std::string> sceneList_;
+    SceneLoader sceneLoader_;
+    int activeScene_ = -1;
+    int pendingScene_ = -1;
+    double accumulator_ = 0.0;
+    bool quitReported_ = false;
+    std::array<std::string, 32> layerNames_;
+};
+
+}  // namespace sr

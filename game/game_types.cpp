@@ -1,0 +1,5 @@
+#include "game/game_types.h"
+
+namespace sr {
+void registerGameTypes(TypeRegistry&) {}
+}  // namespace sr
