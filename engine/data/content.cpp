@@ -1,0 +1,538 @@
+#include "engine/data/content.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/data/field_codec.h"
+
+namespace sr {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+class TemplatePrefab final : public Prefab {
+public:
+    TemplatePrefab(Content* content, std::string name, json data, fs::path file)
+        : content_(content), name_(std::move(name)), data_(std::move(data)), file_(std::move(file)) {}
+    const std::string& name() const override { return name_; }
+    GameObject* build(World& world, Transform* parent) const override {
+        LoadContext ctx(content_, &world);
+        ctx.setFile(content_->displayPath(file_));
+        world.beginCreation();
+        GameObject* root = content_->buildObject(world, data_, parent, ctx, true);
+        ctx.resolve();
+        world.endCreation();
+        for (auto& e : ctx.errors()) Log::error(e.format());
+        return root;
+    }
+
+private:
+    Content* content_;
+    std::string name_;
+    json data_;
+    fs::path file_;
+};
+
+const std::set<std::string> kEntryKeys = {"name",  "template", "tag",        "layer",    "active", "position",
+                                          "rotation", "scale", "components", "children", "override", "comment"};
+
+std::string keyList(const std::set<std::string>& keys) {
+    std::string s;
+    for (auto& k : keys) s += (s.empty() ? "" : ", ") + k;
+    return s;
+}
+
+}  // namespace
+
+Content::Content(fs::path root, const TypeRegistry& registry) : root_(std::move(root)), registry_(registry) {
+    layers_[0] = "Default";
+}
+
+std::string Content::displayPath(const fs::path& p) const {
+    std::error_code ec;
+    auto rel = fs::relative(p, root_.parent_path(), ec);
+    if (!ec && !rel.empty() && rel.native().rfind("..", 0) != 0) return rel.string();
+    return p.string();
+}
+
+fs::path Content::resolvePath(const std::string& p) const {
+    fs::path path(p);
+    return path.is_absolute() ? path : root_ / path;
+}
+
+bool Content::readJsonFile(const fs::path& file, json& out, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot open file";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    try {
+        out = json::parse(text);
+        return true;
+    } catch (const json::parse_error& e) {
+        // Turn the byte offset into a line and column a designer can find.
+        size_t offset = std::min(e.byte > 0 ? size_t(e.byte - 1) : 0, text.size());
+        size_t line = 1, col = 1;
+        for (size_t i = 0; i < offset; ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                col = 1;
+            } else {
+                ++col;
+            }
+        }
+        std::string msg = e.what();
+        auto pos = msg.find("syntax error");
+        error = "invalid JSON at line " + std::to_string(line) + ", column " + std::to_string(col) + ": " +
+                (pos != std::string::npos ? msg.substr(pos) : msg);
+        return false;
+    }
+}
+
+bool Content::loadIndex(std::vector<LoadError>& errors) {
+    size_t before = errors.size();
+    fs::path scenesFile = root_ / "scenes.json";
+    json j;
+    std::string err;
+    if (!readJsonFile(scenesFile, j, err)) {
+        errors.push_back({displayPath(scenesFile), "", err});
+    } else if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
+        errors.push_back({displayPath(scenesFile), "/scenes", "expected a list of scene files"});
+    } else {
+        scenes_.clear();
+        for (size_t i = 0; i < j["scenes"].size(); ++i) {
+            auto& s = j["scenes"][i];
+            if (!s.is_string()) {
+                errors.push_back({displayPath(scenesFile), "/scenes/" + std::to_string(i),
+                                  "expected a scene file path, got " + jsonKind(s)});
+                continue;
+            }
+            if (!fs::exists(resolvePath(s.get<std::string>())))
+                errors.push_back({displayPath(scenesFile), "/scenes/" + std::to_string(i),
+                                  "scene file '" + s.get<std::string>() + "' does not exist"});
+            scenes_.push_back(s.get<std::string>());
+        }
+        if (scenes_.empty()) errors.push_back({displayPath(scenesFile), "/scenes", "the scene list is empty"});
+    }
+
+    fs::path layersFile = root_ / "layers.json";
+    if (fs::exists(layersFile)) {
+        json lj;
+        if (!readJsonFile(layersFile, lj, err)) {
+            errors.push_back({displayPath(layersFile), "", err});
+        } else if (!lj.is_object() || !lj.contains("layers") || !lj["layers"].is_array() || lj["layers"].size() > 32) {
+            errors.push_back({displayPath(layersFile), "/layers", "expected a list of at most 32 layer names"});
+        } else {
+            layerFile_ = lj;
+            layers_ = {};
+            for (size_t i = 0; i < lj["layers"].size(); ++i) {
+                auto& n = lj["layers"][i];
+                if (!n.is_string()) {
+                    errors.push_back({displayPath(layersFile), "/layers/" + std::to_string(i),
+                                      "expected a layer name, got " + jsonKind(n)});
+                    continue;
+                }
+                layers_[i] = n.get<std::string>();
+            }
+        }
+    }
+    return errors.size() == before;
+}
+
+int Content::layerIndex(const std::string& name) const {
+    for (int i = 0; i < 32; ++i)
+        if (!name.empty() && layers_[size_t(i)] == name) return i;
+    return -1;
+}
+
+// --- templates ---
+
+Content::TemplateEntry* Content::templateEntry(const std::string& name, std::string* error) {
+    auto& e = templates_[name];
+    if (!e.loaded) {
+        e.loaded = true;
+        e.file = root_ / "templates" / (name + ".json");
+        if (name.empty() || name.find("..") != std::string::npos || !fs::exists(e.file)) {
+            e.error = "unknown template '" + name + "' (no file templates/" + name + ".json)";
+        } else if (!readJsonFile(e.file, e.data, e.error)) {
+            e.error = "template '" + name + "': " + displayPath(e.file) + ": " + e.error;
+        } else if (!e.data.is_object()) {
+            e.error = "template '" + name + "': expected an object entry at the top of the file";
+        } else {
+            e.ok = true;
+            e.prefab = std::make_shared<TemplatePrefab>(this, name, e.data, e.file);
+        }
+    }
+    if (!e.ok) {
+        if (error) *error = e.error;
+        return nullptr;
+    }
+    return &e;
+}
+
+PrefabRef Content::prefab(const std::string& name, std::string* error) {
+    TemplateEntry* e = templateEntry(name, error);
+    return e ? e->prefab : nullptr;
+}
+
+std::vector<std::string> Content::templateNames() const {
+    std::vector<std::string> out;
+    fs::path dir = root_ / "templates";
+    std::error_code ec;
+    if (!fs::exists(dir, ec)) return out;
+    for (auto& f : fs::recursive_directory_iterator(dir, ec)) {
+        if (!f.is_regular_file() || f.path().extension() != ".json") continue;
+        auto rel = fs::relative(f.path(), dir).replace_extension("");
+        out.push_back(rel.generic_string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// --- assets ---
+
+void Content::registerAssetKind(const std::string& kind, const std::string& folder, AssetLoader loader) {
+    assetKinds_[kind] = AssetKind{folder, std::move(loader), {}};
+}
+
+std::shared_ptr<const void> Content::asset(const std::string& kind, const json& ref, LoadContext& ctx,
+                                           std::string& error) {
+    auto it = assetKinds_.find(kind);
+    if (it == assetKinds_.end()) {
+        error = "no loader for assets of kind '" + kind + "'";
+        return nullptr;
+    }
+    AssetKind& k = it->second;
+    if (ref.is_object()) {
+        size_t before = ctx.errors().size();
+        auto p = k.loader(ref, "", ctx);
+        if (!p && ctx.errors().size() == before) error = "invalid inline " + kind;
+        return p;
+    }
+    if (!ref.is_string()) {
+        error = "expected a " + kind + " name or an inline definition, got " + jsonKind(ref);
+        return nullptr;
+    }
+    std::string name = ref.get<std::string>();
+    if (auto c = k.cache.find(name); c != k.cache.end()) return c->second;
+    fs::path file = root_ / k.folder / (name + ".json");
+    if (name.empty() || name.find("..") != std::string::npos || !fs::exists(file)) {
+        error = "unknown " + kind + " '" + name + "' (no file " + k.folder + "/" + name + ".json)";
+        return nullptr;
+    }
+    json def;
+    std::string perr;
+    if (!readJsonFile(file, def, perr)) {
+        error = kind + " '" + name + "': " + displayPath(file) + ": " + perr;
+        return nullptr;
+    }
+    // The asset's own errors name its own file.
+    LoadContext sub(this, ctx.world());
+    sub.setFile(displayPath(file));
+    auto p = k.loader(def, name, sub);
+    for (auto& e : sub.errors()) ctx.errorAt(e.file, e.path, e.message);
+    if (!p) {
+        if (sub.errors().empty()) error = "invalid " + kind + " '" + name + "'";
+        return nullptr;
+    }
+    k.cache[name] = p;
+    return p;
+}
+
+std::vector<std::string> Content::assetNames(const std::string& kind) const {
+    std::vector<std::string> out;
+    auto it = assetKinds_.find(kind);
+    if (it == assetKinds_.end()) return out;
+    fs::path dir = root_ / it->second.folder;
+    std::error_code ec;
+    if (!fs::exists(dir, ec)) return out;
+    for (auto& f : fs::recursive_directory_iterator(dir, ec))
+        if (f.is_regular_file() && f.path().extension() == ".json")
+            out.push_back(fs::relative(f.path(), dir).replace_extension("").generic_string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// --- building ---
+
+void Content::applyFields(Component& c, const TypeInfo& type, const json& entry, LoadContext& ctx) {
+    for (auto& [key, value] : entry.items()) {
+        if (key == "type" || key == "comment") continue;
+        PathScope scope(ctx, key);
+        const FieldInfo* f = type.findField(key);
+        if (!f) {
+            std::string names;
+            for (const TypeInfo* t = &type; t; t = t->base)
+                for (auto& fi : t->fields) names += (names.empty() ? "" : ", ") + fi.name;
+            if (key == "enabled") {
+                if (!value.is_boolean()) ctx.error("expected a boolean, got " + jsonKind(value));
+                else c.setEnabled(value.get<bool>());
+                continue;
+            }
+            ctx.error("unknown field '" + key + "' of " + type.name +
+                      (names.empty() ? " (it has no authored fields)" : " (fields: " + names + ")"));
+            continue;
+        }
+        std::string err;
+        if (!f->read(c, value, ctx, err) && !err.empty()) ctx.error(err + " for " + type.name + "." + key);
+    }
+}
+
+void Content::applyComponents(GameObject* obj, const json& list, LoadContext& ctx, bool merge) {
+    PathScope scope(ctx, "components");
+    if (!list.is_array()) {
+        ctx.error("expected a list of components, got " + jsonKind(list));
+        return;
+    }
+    std::map<const TypeInfo*, size_t> seen;  // the k-th entry of a type merges into the k-th component
+    for (size_t i = 0; i < list.size(); ++i) {
+        PathScope item(ctx, i);
+        const json& ce = list[i];
+        if (!ce.is_object() || !ce.contains("type") || !ce["type"].is_string()) {
+            ctx.error("expected a component object with a \"type\" name");
+            continue;
+        }
+        std::string typeName = ce["type"].get<std::string>();
+        const TypeInfo* type = registry_.find(typeName);
+        if (!type) {
+            ctx.error("unknown component type '" + typeName + "'");
+            continue;
+        }
+        Component* target = nullptr;
+        if (merge) {
+            size_t k = seen[type]++;
+            size_t n = 0;
+            for (auto& c : obj->components())
+                if (c->typeInfo() == type && n++ == k) {
+                    target = c.get();
+                    break;
+                }
+        }
+        if (!target) {
+            if (!type->create) {
+                ctx.error("component type '" + typeName + "' cannot be created from data");
+                continue;
+            }
+            target = obj->addComponent(type->create());
+        }
+        applyFields(*target, *type, ce, ctx);
+    }
+}
+
+void Content::applyEntry(World& world, GameObject* obj, const json& entry, LoadContext& ctx, bool isInstance) {
+    for (auto& [key, value] : entry.items())
+        if (!kEntryKeys.count(key)) {
+            PathScope s(ctx, key);
+            ctx.error("unknown key '" + key + "' (an object entry has: " + keyList(kEntryKeys) + ")");
+        }
+    std::string err;
+    auto readTo = [&](const char* key, auto& out) {
+        if (!entry.contains(key)) return false;
+        PathScope s(ctx, key);
+        using T = std::decay_t<decltype(out)>;
+        err.clear();
+        if (!FieldCodec<T>::read(entry[key], out, ctx, err)) {
+            ctx.error(err);
+            return false;
+        }
+        return true;
+    };
+    std::string name;
+    if (readTo("name", name)) obj->setName(name);
+    std::string tag;
+    if (readTo("tag", tag)) obj->setTag(tag);
+    if (entry.contains("layer")) {
+        PathScope s(ctx, "layer");
+        const json& l = entry["layer"];
+        if (l.is_string()) {
+            int idx = layerIndex(l.get<std::string>());
+            if (idx < 0) ctx.error("unknown layer '" + l.get<std::string>() + "' (see layers.json)");
+            else obj->setLayer(idx);
+        } else if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32) {
+            obj->setLayer(l.get<int>());
+        } else {
+            ctx.error("expected a layer name, got " + jsonKind(l));
+        }
+    }
+    glm::vec3 v;
+    glm::quat q;
+    if (readTo("position", v)) obj->transform().setLocalPosition(v);
+    if (readTo("rotation", q)) obj->transform().setLocalRotation(q);
+    if (readTo("scale", v)) obj->transform().setLocalScale(v);
+    bool active = true;
+    bool hasActive = readTo("active", active);
+    // Inactive from the start: its components wake at their first activation, not now.
+    if (hasActive && !active) obj->setActive(false);
+
+    if (entry.contains("components")) applyComponents(obj, entry["components"], ctx, isInstance);
+    if (entry.contains("children")) {
+        PathScope s(ctx, "children");
+        const json& ch = entry["children"];
+        if (!ch.is_array()) {
+            ctx.error("expected a list of child entries, got " + jsonKind(ch));
+        } else {
+            for (size_t i = 0; i < ch.size(); ++i) {
+                PathScope item(ctx, i);
+                buildObject(world, ch[i], &obj->transform(), ctx, false);
+            }
+        }
+    }
+    if (entry.contains("override")) {
+        PathScope s(ctx, "override");
+        const json& ov = entry["override"];
+        if (!ov.is_object()) {
+            ctx.error("expected an object of child paths, got " + jsonKind(ov));
+        } else {
+            for (auto& [path, sub] : ov.items()) {
+                PathScope item(ctx, path);
+                Transform* t = obj->transform().find(path);
+                if (!t) {
+                    ctx.error("override: no child '" + path + "' under '" + obj->name() + "'");
+                    continue;
+                }
+                if (!sub.is_object()) {
+                    ctx.error("expected an object entry, got " + jsonKind(sub));
+                    continue;
+                }
+                applyEntry(world, &t->gameObject(), sub, ctx, true);
+            }
+        }
+    }
+    if (hasActive && active && !obj->activeSelf()) obj->setActive(true);
+}
+
+GameObject* Content::buildObject(World& world, const json& entry, Transform* parent, LoadContext& ctx,
+                                 bool topLevel) {
+    if (!entry.is_object()) {
+        ctx.error("expected an object entry, got " + jsonKind(entry));
+        return nullptr;
+    }
+    GameObject* savedBase = ctx.referenceBase();
+    GameObject* obj = nullptr;
+    if (entry.contains("template")) {
+        PathScope s(ctx, "template");
+        const json& t = entry["template"];
+        if (!t.is_string()) {
+            ctx.error("expected a template name, got " + jsonKind(t));
+            return nullptr;
+        }
+        std::string err;
+        TemplateEntry* te = templateEntry(t.get<std::string>(), &err);
+        if (!te) {
+            ctx.error(err);
+            return nullptr;
+        }
+        if (templateDepth_ > 32) {
+            ctx.error("template '" + t.get<std::string>() + "' includes itself");
+            return nullptr;
+        }
+        // The template's own entries report against its own file, from its top.
+        LoadContext sub(this, &world);
+        sub.setFile(displayPath(te->file));
+        sub.dryRun = ctx.dryRun;
+        ++templateDepth_;
+        obj = buildObject(world, te->data, parent, sub, true);
+        --templateDepth_;
+        sub.resolve();
+        for (auto& e : sub.errors()) ctx.errorAt(e.file, e.path, e.message);
+        if (!obj) return nullptr;
+    } else {
+        obj = world.createObject("Object", parent);
+    }
+    if (topLevel) ctx.setReferenceBase(obj);
+    applyEntry(world, obj, entry, ctx, entry.contains("template"));
+    ctx.setReferenceBase(savedBase);
+    return obj;
+}
+
+bool Content::buildScene(World& world, const std::string& scenePath, std::vector<LoadError>& errors) {
+    fs::path file = resolvePath(scenePath);
+    LoadContext ctx(this, &world);
+    ctx.setFile(displayPath(file));
+    json j;
+    std::string err;
+    if (!readJsonFile(file, j, err)) {
+        errors.push_back({displayPath(file), "", err});
+        return false;
+    }
+    if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array()) {
+        errors.push_back({displayPath(file), "/objects", "expected a scene object with a list \"objects\""});
+        return false;
+    }
+    for (auto& [key, v] : j.items())
+        if (key != "objects" && key != "comment" && key != "name")
+            errors.push_back({displayPath(file), "/" + key, "unknown key '" + key + "' (a scene has: name, objects)"});
+    {
+        PathScope s(ctx, "objects");
+        for (size_t i = 0; i < j["objects"].size(); ++i) {
+            PathScope item(ctx, i);
+            buildObject(world, j["objects"][i], nullptr, ctx, true);
+        }
+    }
+    ctx.resolve();
+    for (auto& e : ctx.errors()) errors.push_back(e);
+    return errors.empty();
+}
+
+std::vector<LoadError> Content::validateScene(const std::string& scenePath) {
+    World scratch(registry_);
+    scratch.setLayerNames(layers_);
+    std::vector<LoadError> errors;
+    scratch.beginCreation();
+    buildScene(scratch, scenePath, errors);
+    // Nothing built here may wake: destroy it all before the batch ends.
+    for (GameObject* r : scratch.roots()) scratch.destroy(r);
+    scratch.endCreation();
+    return errors;
+}
+
+std::vector<LoadError> Content::validateTemplate(const std::string& name) {
+    World scratch(registry_);
+    scratch.setLayerNames(layers_);
+    std::vector<LoadError> errors;
+    std::string err;
+    TemplateEntry* te = templateEntry(name, &err);
+    if (!te) {
+        errors.push_back({displayPath(root_ / "templates" / (name + ".json")), "", err});
+        return errors;
+    }
+    LoadContext ctx(this, &scratch);
+    ctx.setFile(displayPath(te->file));
+    ctx.dryRun = true;
+    scratch.beginCreation();
+    buildObject(scratch, te->data, nullptr, ctx, true);
+    ctx.resolve();
+    for (GameObject* r : scratch.roots()) scratch.destroy(r);
+    scratch.endCreation();
+    for (auto& e : ctx.errors()) {
+        // A path from the scene root can only be checked where the template is placed.
+        if (e.message.find("reference '/") != std::string::npos) continue;
+        errors.push_back(e);
+    }
+    return errors;
+}
+
+std::vector<LoadError> Content::validateAll() {
+    std::vector<LoadError> errors;
+    loadIndex(errors);
+    std::set<std::string> seen;
+    auto add = [&](std::vector<LoadError> more) {
+        for (auto& e : more) {
+            std::string key = e.format();
+            if (seen.insert(key).second) errors.push_back(e);
+        }
+    };
+    for (auto& s : scenes_) add(validateScene(s));
+    for (auto& t : templateNames()) add(validateTemplate(t));
+    return errors;
+}
+
+}  // namespace sr
