@@ -69,6 +69,15 @@ struct Sky {
     TexturePtr texture;
 };
 
+// Distance fog towards a colour (usually the sky's horizon), so the far track fades out instead of
+// ending at a hard line. Off by default.
+struct Fog {
+    bool enabled = false;
+    glm::vec4 color{0.8f, 0.9f, 1.0f, 1.0f};
+    float start = 30.0f;  // world units from the camera
+    float end = 120.0f;
+};
+
 struct CameraView {
     glm::mat4 view{1.0f};        // world to camera, already in GL's convention (camera looks down -z)
     glm::mat4 projection{1.0f};  // camera to clip
@@ -109,6 +118,9 @@ struct UiDraw {
     std::string text;
     float fontSize = 32.0f;  // pixels
     TextAlign align = TextAlign::Center;
+    bool bold = false;
+    // A soft drop shadow under the rect or the text (alpha 0: none), offset down and to the right.
+    glm::vec4 shadowColor{0.0f};
 };
 
 struct RenderList {
@@ -116,6 +128,7 @@ struct RenderList {
     int screenHeight = 0;
     CameraView camera;
     Sky sky;
+    Fog fog;
     glm::vec3 ambient{0.35f};
     std::vector<DirectionalLight> directionalLights;
     std::vector<PointLight> pointLights;

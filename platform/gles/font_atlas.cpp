@@ -1,0 +1,263 @@
+#include "platform/gles/font_atlas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <unordered_map>
+
+#include <stb/stb_truetype.h>
+
+namespace sr::gles {
+namespace {
+
+constexpr int kAtlasSize = 2048;
+// Sizes each face is packed at, with the oversampling that keeps each one sharp when scaled.
+struct PackSize {
+    float pixels;
+    int oversample;
+};
+constexpr PackSize kSizes[] = {{18.0f, 2}, {36.0f, 2}, {72.0f, 1}};
+constexpr int kSizeCount = int(std::size(kSizes));
+
+// ASCII, Latin-1 and the few symbols a game UI uses (quotes, dashes, ellipsis, arrows, stars).
+std::vector<int> codepointsToPack() {
+    std::vector<int> cps;
+    for (int c = 32; c < 127; ++c) cps.push_back(c);
+    for (int c = 160; c < 256; ++c) cps.push_back(c);
+    for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2190,
+                  0x2191, 0x2192, 0x2193, 0x25B6, 0x2605, 0x2606, 0x2665, 0x2713, 0x2715, 0xFFFD})
+        cps.push_back(c);
+    return cps;
+}
+
+bool readFile(const std::string& path, std::vector<unsigned char>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !out.empty();
+}
+
+}  // namespace
+
+struct FontAtlas::Face {
+    std::vector<unsigned char> ttf;
+    stbtt_fontinfo info{};
+    std::vector<int> codepoints;
+    std::unordered_map<uint32_t, int> indexOf;
+    std::vector<stbtt_packedchar> chars[kSizeCount];
+    int ascent = 0, descent = 0, lineGap = 0;
+
+    int glyphIndex(uint32_t cp) const {
+        auto it = indexOf.find(cp);
+        if (it != indexOf.end()) return it->second;
+        it = indexOf.find('?');
+        return it != indexOf.end() ? it->second : 0;
+    }
+};
+
+std::vector<uint32_t> decodeUtf8(std::string_view s) {
+    std::vector<uint32_t> out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t extra = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) {
+            out.push_back(c);
+            ++i;
+            continue;
+        } else if ((c >> 5) == 0x6) {
+            extra = 1, cp = c & 0x1Fu;
+        } else if ((c >> 4) == 0xE) {
+            extra = 2, cp = c & 0x0Fu;
+        } else if ((c >> 3) == 0x1E) {
+            extra = 3, cp = c & 0x07u;
+        } else {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        bool ok = i + extra < s.size();
+        for (size_t k = 1; ok && k <= extra; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) ok = false;
+            else cp = (cp << 6) | (cc & 0x3Fu);
+        }
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += extra + 1;
+    }
+    return out;
+}
+
+FontAtlas::FontAtlas() = default;
+FontAtlas::~FontAtlas() = default;
+
+bool FontAtlas::loaded() const { return faces_[0] != nullptr; }
+
+bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath,
+                     std::string& error) {
+    const std::string paths[2] = {regularPath, boldPath};
+    std::unique_ptr<Face> faces[2];
+    for (int f = 0; f < 2; ++f) {
+        auto face = std::make_unique<Face>();
+        if (!readFile(paths[f], face->ttf)) {
+            if (f == 1) break;  // bold is optional
+            error = "font " + paths[f] + ": cannot read the file";
+            return false;
+        }
+        if (!stbtt_InitFont(&face->info, face->ttf.data(),
+                            stbtt_GetFontOffsetForIndex(face->ttf.data(), 0))) {
+            if (f == 1) break;
+            error = "font " + paths[f] + ": not a TrueType font stb_truetype can read";
+            return false;
+        }
+        stbtt_GetFontVMetrics(&face->info, &face->ascent, &face->descent, &face->lineGap);
+        faces[f] = std::move(face);
+    }
+
+    std::vector<uint8_t> pixels(size_t(kAtlasSize) * kAtlasSize, 0);
+    stbtt_pack_context pc;
+    if (!stbtt_PackBegin(&pc, pixels.data(), kAtlasSize, kAtlasSize, 0, 1, nullptr)) {
+        error = "font atlas: stbtt_PackBegin failed";
+        return false;
+    }
+    const std::vector<int> cps = codepointsToPack();
+    for (auto& face : faces) {
+        if (!face) continue;
+        // Only pack what the face has, so lookups never land on an empty box.
+        for (int cp : cps)
+            if (stbtt_FindGlyphIndex(&face->info, cp) != 0 || cp == ' ') face->codepoints.push_back(cp);
+        for (size_t i = 0; i < face->codepoints.size(); ++i)
+            face->indexOf[uint32_t(face->codepoints[i])] = int(i);
+        for (int s = 0; s < kSizeCount; ++s) {
+            face->chars[s].resize(face->codepoints.size());
+            stbtt_pack_range range{};
+            range.font_size = kSizes[s].pixels;
+            range.array_of_unicode_codepoints = face->codepoints.data();
+            range.num_chars = int(face->codepoints.size());
+            range.chardata_for_range = face->chars[s].data();
+            stbtt_PackSetOversampling(&pc, unsigned(kSizes[s].oversample),
+                                      unsigned(kSizes[s].oversample));
+            if (!stbtt_PackFontRanges(&pc, face->ttf.data(), 0, &range, 1)) {
+                stbtt_PackEnd(&pc);
+                error = "font atlas: glyphs at " + std::to_string(int(kSizes[s].pixels)) +
+                        " px do not fit a " + std::to_string(kAtlasSize) + " px atlas";
+                return false;
+            }
+        }
+    }
+    stbtt_PackEnd(&pc);
+    faces_[0] = std::move(faces[0]);
+    faces_[1] = std::move(faces[1]);
+    width_ = height_ = kAtlasSize;
+    coverage_ = std::move(pixels);
+    return true;
+}
+
+namespace {
+
+int pickSize(float pixelSize) {
+    for (int s = 0; s < kSizeCount; ++s)
+        if (kSizes[s].pixels >= pixelSize * 0.95f) return s;
+    return kSizeCount - 1;
+}
+
+}  // namespace
+
+float FontAtlas::measure(std::string_view text, float pixelSize, bool bold) const {
+    if (!loaded() || pixelSize <= 0.0f) return 0.0f;
+    const Face& face = *(bold && faces_[1] ? faces_[1] : faces_[0]);
+    const int s = pickSize(pixelSize);
+    const float scale = pixelSize / kSizes[s].pixels;
+    const float kernScale = stbtt_ScaleForPixelHeight(&face.info, pixelSize);
+    float w = 0.0f;
+    uint32_t prev = 0;
+    for (uint32_t cp : decodeUtf8(text)) {
+        if (prev) w += float(stbtt_GetCodepointKernAdvance(&face.info, int(prev), int(cp))) * kernScale;
+        w += face.chars[s][size_t(face.glyphIndex(cp))].xadvance * scale;
+        prev = cp;
+    }
+    return w;
+}
+
+TextLayout FontAtlas::layout(std::string_view text, float pixelSize, bool bold, glm::vec2 min,
+                             glm::vec2 max, render::TextAlign align) const {
+    TextLayout out;
+    if (!loaded() || pixelSize <= 0.0f || text.empty()) return out;
+    const Face& face = *(bold && faces_[1] ? faces_[1] : faces_[0]);
+    const int s = pickSize(pixelSize);
+    const float scale = pixelSize / kSizes[s].pixels;
+    const float fscale = stbtt_ScaleForPixelHeight(&face.info, pixelSize);
+    const float boxWidth = max.x - min.x;
+
+    // Break into lines: hard breaks first, then wrap at spaces when a line is wider than the box.
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view para = text.substr(start, end - start);
+        std::string line;
+        size_t w = 0;
+        while (w <= para.size()) {
+            size_t sp = para.find(' ', w);
+            if (sp == std::string_view::npos) sp = para.size();
+            std::string word(para.substr(w, sp - w));
+            std::string candidate = line.empty() ? word : line + " " + word;
+            if (!line.empty() && boxWidth > 0.0f && measure(candidate, pixelSize, bold) > boxWidth) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+            w = sp + 1;
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+
+    const float ascent = float(face.ascent) * fscale, descent = float(face.descent) * fscale;
+    const float lineHeight = float(face.ascent - face.descent + face.lineGap) * fscale;
+    const float n = float(lines.size());
+    const float cy = 0.5f * (min.y + max.y);
+    float baseline = std::round(cy - 0.5f * (ascent + descent) + 0.5f * (n - 1.0f) * lineHeight);
+    out.lines = int(lines.size());
+
+    for (const std::string& line : lines) {
+        const float lw = measure(line, pixelSize, bold);
+        out.width = std::max(out.width, lw);
+        float pen = align == render::TextAlign::Left    ? min.x
+                    : align == render::TextAlign::Right ? max.x - lw
+                                                        : 0.5f * (min.x + max.x) - 0.5f * lw;
+        pen = std::round(pen);
+        uint32_t prev = 0;
+        for (uint32_t cp : decodeUtf8(line)) {
+            if (prev) pen += float(stbtt_GetCodepointKernAdvance(&face.info, int(prev), int(cp))) * fscale;
+            prev = cp;
+            const int idx = face.glyphIndex(cp);
+            float x = 0.0f, y = 0.0f;
+            stbtt_aligned_quad q;
+            stbtt_GetPackedQuad(face.chars[s].data(), width_, height_, idx, &x, &y, &q, 0);
+            if (q.x1 > q.x0 && q.y1 > q.y0) {
+                GlyphQuad g;
+                g.min = {pen + q.x0 * scale, baseline - q.y1 * scale};
+                g.max = {pen + q.x1 * scale, baseline - q.y0 * scale};
+                g.uvMin = {q.s0, q.t1};
+                g.uvMax = {q.s1, q.t0};
+                out.quads.push_back(g);
+            }
+            pen += x * scale;
+        }
+        baseline -= std::round(lineHeight);
+    }
+    return out;
+}
+
+}  // namespace sr::gles

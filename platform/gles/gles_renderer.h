@@ -1,0 +1,53 @@
+#pragma once
+// Draws a RenderList with OpenGL ES 3.0: sky, lit meshes in instanced batches (one draw call per
+// mesh and material, however many cubes share them), trails, particles, then the UI canvas and
+// the optional frame-time overlay. Needs a current GL ES 3 context (see platform/sdl/window.h).
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "engine/render/render_list.h"
+#include "platform/gles/image_io.h"
+
+namespace sr::gles {
+
+struct RendererOptions {
+    std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::string boldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+};
+
+class GlesRenderer final : public render::Renderer {
+public:
+    // Compiles the shaders, uploads the built-in meshes and packs the font atlas. Returns null
+    // with the reason in `error` (a shader log, a missing font) when any of it fails.
+    static std::unique_ptr<GlesRenderer> create(std::string& error, const RendererOptions& options = {});
+    ~GlesRenderer() override;
+
+    // Draws into the current framebuffer at list.screenWidth x list.screenHeight (the viewport
+    // at creation when those are 0). Does not present: take screenshots, then swap.
+    void draw(const render::RenderList& list) override;
+    render::RenderStats lastStats() const override;
+
+    // The development overlay (frame rate, frame time, draw calls) in the top-left corner.
+    void setOverlayVisible(bool visible);
+    bool overlayVisible() const;
+    void toggleOverlay() { setOverlayVisible(!overlayVisible()); }
+
+    // The back buffer as it is now (after draw, before swap), rows bottom first.
+    Image readPixels() const;
+    // readPixels written as a PNG. False with the reason in `error` when it cannot be written.
+    bool screenshot(const std::string& path, std::string& error) const;
+
+    // Warnings about bad frame data (a texture whose pixel count does not match its size...),
+    // each reported once to stderr and kept here for tests.
+    const std::vector<std::string>& warnings() const;
+
+    struct Impl;
+
+private:
+    explicit GlesRenderer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sr::gles

@@ -1,0 +1,237 @@
+#include "platform/gles/shaders.h"
+
+namespace sr::gles::shaders {
+
+// Lit meshes, one instance per model matrix.
+const char* const kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_model0;
+layout(location = 4) in vec4 a_model1;
+layout(location = 5) in vec4 a_model2;
+layout(location = 6) in vec4 a_model3;
+uniform mat4 u_viewProj;
+uniform vec4 u_uvTransform;  // tiling in xy, offset in zw
+out vec3 v_worldPos;
+out vec3 v_normal;
+out vec2 v_uv;
+void main() {
+    mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
+    vec4 world = model * vec4(a_position, 1.0);
+    // Inverse transpose keeps normals right on stretched tiles and walls.
+    v_normal = transpose(inverse(mat3(model))) * a_normal;
+    v_worldPos = world.xyz;
+    v_uv = a_uv * u_uvTransform.xy + u_uvTransform.zw;
+    gl_Position = u_viewProj * world;
+}
+)";
+
+// A soft toon look: a smooth band between the lit and the shaded side, the shade colour tinting
+// the dark side, a faint rim so silhouettes read against the sky, and distance fog.
+const char* const kMeshFragment = R"(#version 300 es
+precision highp float;
+in vec3 v_worldPos;
+in vec3 v_normal;
+in vec2 v_uv;
+uniform sampler2D u_texture;
+uniform vec4 u_color;
+uniform vec4 u_shadeColor;
+uniform vec3 u_emission;
+uniform int u_unlit;
+uniform vec3 u_ambient;
+uniform int u_dirCount;
+uniform vec3 u_dirDirection[2];
+uniform vec3 u_dirColor[2];
+uniform int u_pointCount;
+uniform vec4 u_pointPosRange[4];
+uniform vec3 u_pointColor[4];
+uniform vec3 u_cameraPos;
+uniform vec4 u_fogColor;
+uniform vec3 u_fog;  // start, end, on
+out vec4 o_color;
+void main() {
+    vec4 base = u_color * texture(u_texture, v_uv);
+    vec3 color;
+    if (u_unlit != 0) {
+        color = base.rgb + u_emission;
+    } else {
+        vec3 n = normalize(v_normal);
+        vec3 toEye = normalize(u_cameraPos - v_worldPos);
+        vec3 shade = u_shadeColor.rgb * u_shadeColor.a;
+        vec3 light = u_ambient;
+        float direct = 0.0;
+        for (int i = 0; i < 2; ++i) {
+            if (i >= u_dirCount) break;
+            float ndl = dot(n, -u_dirDirection[i]);
+            float band = smoothstep(-0.1, 0.3, ndl);
+            float ramp = mix(band, clamp(ndl, 0.0, 1.0), 0.4);
+            light += u_dirColor[i] * mix(shade, vec3(1.0), ramp);
+            direct = max(direct, ramp);
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (i >= u_pointCount) break;
+            vec3 d = u_pointPosRange[i].xyz - v_worldPos;
+            float dist = length(d);
+            float fall = clamp(1.0 - dist / max(u_pointPosRange[i].w, 0.001), 0.0, 1.0);
+            float ndl = dot(n, d / max(dist, 0.0001)) * 0.5 + 0.5;
+            light += u_pointColor[i] * (fall * fall * ndl);
+        }
+        float rim = pow(1.0 - clamp(dot(n, toEye), 0.0, 1.0), 4.0) * (0.1 + 0.2 * direct);
+        color = base.rgb * light + vec3(rim) + u_emission;
+    }
+    if (u_fog.z > 0.5) {
+        float f = clamp((length(u_cameraPos - v_worldPos) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
+        color = mix(color, u_fogColor.rgb, f * f);
+    }
+    o_color = vec4(clamp(color, 0.0, 1.0), base.a);
+}
+)";
+
+// One triangle that covers the screen; the gradient follows the view ray's height, so the horizon
+// stays where the camera sees it.
+const char* const kSkyVertex = R"(#version 300 es
+out vec2 v_ndc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    v_ndc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(#version 300 es
+precision highp float;
+in vec2 v_ndc;
+uniform mat4 u_inverseViewProj;
+uniform vec3 u_cameraPos;
+uniform vec4 u_top;
+uniform vec4 u_horizon;
+uniform vec4 u_bottom;
+uniform int u_textured;
+uniform sampler2D u_texture;
+out vec4 o_color;
+void main() {
+    if (u_textured != 0) {
+        o_color = vec4(texture(u_texture, v_ndc * 0.5 + 0.5).rgb, 1.0);
+        return;
+    }
+    vec4 far = u_inverseViewProj * vec4(v_ndc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - u_cameraPos);
+    float h = dir.y;
+    vec3 c = h >= 0.0 ? mix(u_horizon.rgb, u_top.rgb, pow(smoothstep(0.0, 0.9, h), 0.7))
+                      : mix(u_horizon.rgb, u_bottom.rgb, smoothstep(0.0, 0.35, -h));
+    o_color = vec4(c, 1.0);
+}
+)";
+
+const char* const kTrailVertex = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec4 a_color;
+uniform mat4 u_viewProj;
+out vec4 v_color;
+void main() {
+    v_color = a_color;
+    gl_Position = u_viewProj * vec4(a_position, 1.0);
+}
+)";
+
+const char* const kTrailFragment = R"(#version 300 es
+precision mediump float;
+in vec4 v_color;
+out vec4 o_color;
+void main() { o_color = v_color; }
+)";
+
+// Camera-facing quads: the corner is spread along the camera's right and up axes.
+const char* const kParticleVertex = R"(#version 300 es
+layout(location = 0) in vec2 a_corner;
+layout(location = 1) in vec4 a_positionSize;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_viewProj;
+uniform vec3 u_right;
+uniform vec3 u_up;
+out vec2 v_corner;
+out vec4 v_color;
+void main() {
+    v_corner = a_corner;
+    v_color = a_color;
+    vec3 p = a_positionSize.xyz + (u_right * a_corner.x + u_up * a_corner.y) * a_positionSize.w;
+    gl_Position = u_viewProj * vec4(p, 1.0);
+}
+)";
+
+const char* const kParticleFragment = R"(#version 300 es
+precision mediump float;
+in vec2 v_corner;
+in vec4 v_color;
+out vec4 o_color;
+void main() {
+    // A soft round dot rather than a square.
+    float r = length(v_corner) * 2.0;
+    float a = v_color.a * (1.0 - smoothstep(0.55, 1.0, r));
+    if (a <= 0.004) discard;
+    o_color = vec4(v_color.rgb, a);
+}
+)";
+
+// UI in pixels. v_rect holds the fragment's offset from the element's centre and the element's
+// half size, for the rounded-corner distance; v_params: corner radius, mode (0 image, 1 text,
+// 2 soft shadow), radial fill amount (above 1: no radial fill), shadow softness.
+const char* const kUiVertex = R"(#version 300 es
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec4 a_rect;
+layout(location = 4) in vec4 a_params;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_rect;
+out vec4 v_params;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    v_rect = a_rect;
+    v_params = a_params;
+    gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFragment = R"(#version 300 es
+precision highp float;
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_rect;
+in vec4 v_params;
+uniform sampler2D u_texture;
+out vec4 o_color;
+void main() {
+    vec4 c;
+    if (v_params.y > 0.5 && v_params.y < 1.5) {
+        c = vec4(v_color.rgb, v_color.a * texture(u_texture, v_uv).r);
+    } else {
+        c = v_color * texture(u_texture, v_uv);
+        vec2 halfSize = v_rect.zw;
+        float r = min(v_params.x, min(halfSize.x, halfSize.y));
+        vec2 q = abs(v_rect.xy) - halfSize + r;
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+        float cover;
+        if (v_params.y > 1.5) {
+            cover = 1.0 - smoothstep(-v_params.w, v_params.w, d);
+        } else {
+            cover = clamp(0.5 - d, 0.0, 1.0);
+        }
+        c.a *= cover;
+        if (v_params.z <= 1.0) {
+            // Radial fill from twelve o'clock, clockwise.
+            float a = atan(v_rect.x, v_rect.y);
+            if (a < 0.0) a += 6.2831853;
+            if (a > v_params.z * 6.2831853) discard;
+        }
+    }
+    if (c.a <= 0.002) discard;
+    o_color = c;
+}
+)";
+
+}  // namespace sr::gles::shaders

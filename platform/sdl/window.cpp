@@ -1,0 +1,229 @@
+#include "platform/sdl/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "engine/core/input.h"
+#include "platform/sdl/pointer_mapping.h"
+
+namespace sr::platform {
+namespace {
+
+bool haveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+std::string lowerKeyName(SDL_Keycode key) {
+    std::string name = SDL_GetKeyName(key);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return name;
+}
+
+void setGlAttributes(int msaaSamples) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, msaaSamples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, msaaSamples > 0 ? msaaSamples : 0);
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& error) {
+    const bool offscreen = config.offscreen || !haveDisplay();
+    // The hint only matters before the video subsystem starts; an existing SDL_VIDEODRIVER wins
+    // unless offscreen is forced.
+    if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (offscreen && config.offscreen) SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // One pointer from mouse and finger alike: fingers do not fake mouse events (we map them
+    // ourselves), and mouse events arrive as the pointer.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("window: SDL video could not start (driver ") +
+                (offscreen ? "offscreen" : "default") + "): " + SDL_GetError();
+        return nullptr;
+    }
+
+    glm::ivec2 size{config.width > 0 ? config.width : 540, config.height > 0 ? config.height : 960};
+    if (!offscreen) {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+            // Leave room for the title bar and panels.
+            size = fitWindowSize(size, {usable.w - 16, usable.h - 64});
+        }
+    }
+
+    std::unique_ptr<Window> w(new Window());
+    w->offscreen_ = offscreen;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (config.fullscreen && !offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    for (int samples : {config.msaaSamples, 0}) {
+        setGlAttributes(samples);
+        w->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                      SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
+        if (w->window_) {
+            w->context_ = SDL_GL_CreateContext(w->window_);
+            if (w->context_) break;
+            SDL_DestroyWindow(w->window_);
+            w->window_ = nullptr;
+        }
+        if (samples == 0) break;
+    }
+    if (!w->window_ || !w->context_) {
+        error = std::string("window: no OpenGL ES 3.0 context (") +
+                (offscreen ? "offscreen driver" : SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "no driver") +
+                "): " + SDL_GetError();
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(w->window_, w->context_);
+    // Adaptive vsync first, then plain; headless drivers refuse both and the frame cap takes over.
+    w->vsync_ = config.vsync && (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0);
+    if (!config.vsync) SDL_GL_SetSwapInterval(0);
+    w->fullscreen_ = (SDL_GetWindowFlags(w->window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    return w;
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+glm::ivec2 Window::drawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return {w, h};
+}
+
+glm::ivec2 Window::windowSize() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {w, h};
+}
+
+void Window::setFullscreen(bool on) {
+    if (offscreen_) return;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+}
+
+std::string Window::glDescription() const {
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return "unknown GL";
+    auto str = [&](unsigned int name) {
+        const unsigned char* s = getString(name);
+        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+    };
+    return str(0x1F01 /* GL_RENDERER */) + ", " + str(0x1F02 /* GL_VERSION */);
+}
+
+void Window::swap() { SDL_GL_SwapWindow(window_); }
+
+void Window::handleKey(const std::string& name, bool down, bool repeat, Input& input,
+                       WindowEvents& events) {
+    if (!down) {
+        input.keyUp(name);
+        return;
+    }
+    if (repeat) return;
+    input.keyDown(name);
+    if (name == "escape" || name == "ac back") events.quitRequested = true;
+    if (name == "m") events.muteToggled = true;
+    if (name == "f3") events.overlayToggled = true;
+    if (name == "f11") {
+        setFullscreen(!fullscreen_);
+        events.fullscreenToggled = true;
+    }
+}
+
+void Window::pollEvents(Input& input, WindowEvents& events) {
+    const glm::ivec2 drawable = drawableSize();
+    input.setScreenSize(drawable.x, drawable.y);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: events.quitRequested = true; break;
+            case SDL_APP_WILLENTERBACKGROUND: events.minimized = true; break;
+            case SDL_APP_DIDENTERFOREGROUND: events.restored = true; break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: events.quitRequested = true; break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: events.focusLost = true; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: events.focusGained = true; break;
+                    case SDL_WINDOWEVENT_MINIMIZED: events.minimized = true; break;
+                    case SDL_WINDOWEVENT_RESTORED: events.restored = true; break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                        const glm::ivec2 d = drawableSize();
+                        input.setScreenSize(d.x, d.y);
+                        events.resized = true;
+                        break;
+                    }
+                    default: break;
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                handleKey(lowerKeyName(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0,
+                          input, events);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                const glm::vec2 p = windowPointToPixels({float(e.button.x), float(e.button.y)},
+                                                        windowSize(), drawableSize());
+                if (e.type == SDL_MOUSEBUTTONDOWN) {
+                    mouseDown_ = true;
+                    input.pointerDown(p);
+                } else if (mouseDown_) {
+                    mouseDown_ = false;
+                    input.pointerUp(p);
+                }
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                input.pointerMove(windowPointToPixels({float(e.motion.x), float(e.motion.y)},
+                                                      windowSize(), drawableSize()));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // The mouse also shows up here (SDL_MOUSE_TOUCHID); it was handled above.
+                if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+                const glm::vec2 p = touchToPixels({e.tfinger.x, e.tfinger.y}, drawableSize());
+                const long long finger = static_cast<long long>(e.tfinger.fingerId);
+                if (e.type == SDL_FINGERDOWN) {
+                    if (primaryFinger_ < 0) {
+                        primaryFinger_ = finger;
+                        input.pointerDown(p);
+                    }
+                } else if (finger == primaryFinger_) {
+                    if (e.type == SDL_FINGERMOTION) {
+                        input.pointerMove(p);
+                    } else {
+                        primaryFinger_ = -1;
+                        input.pointerUp(p);
+                    }
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+}  // namespace sr::platform

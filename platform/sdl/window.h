@@ -1,0 +1,86 @@
+#pragma once
+// The game's window with an OpenGL ES 3 context, and the translation of SDL's events into
+// sr::Input and lifecycle flags. With no display (or when asked) it runs on SDL's offscreen
+// video driver, which still gives a GL context, so screenshots and tests need no X server.
+
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+struct SDL_Window;
+
+namespace sr {
+class Input;
+}
+
+namespace sr::platform {
+
+struct WindowConfig {
+    std::string title = "StackRunner";
+    // A phone shape; scaled down to fit the desktop, keeping the shape.
+    int width = 540;
+    int height = 960;
+    bool offscreen = false;   // force the offscreen driver even with a display
+    bool vsync = true;        // when the driver offers it
+    int msaaSamples = 4;      // 0 for none; dropped silently if the driver refuses
+    bool fullscreen = false;
+};
+
+// What happened to the app since the last poll. Flags are set, never cleared, by pollEvents, so
+// the caller resets the struct (or makes a fresh one) each frame.
+struct WindowEvents {
+    bool quitRequested = false;    // window closed or Escape
+    bool focusLost = false;
+    bool focusGained = false;
+    bool minimized = false;        // or sent to the background on a phone
+    bool restored = false;
+    bool resized = false;          // the drawable size changed; Input already knows
+    bool muteToggled = false;      // M
+    bool overlayToggled = false;   // F3
+    bool fullscreenToggled = false;  // F11 (already applied)
+
+    // The game should pause while this frame's events say it went away.
+    bool pauseRequested() const { return focusLost || minimized; }
+    bool resumeRequested() const { return focusGained || restored; }
+};
+
+class Window {
+public:
+    // Opens the window and makes its context current. Returns null and fills `error` with what
+    // failed (SDL's own message included) when no window or no GL ES 3 context can be had.
+    static std::unique_ptr<Window> create(const WindowConfig& config, std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Drains SDL's queue into `input` (pointer, keys, screen size) and `events`.
+    void pollEvents(Input& input, WindowEvents& events);
+    // Presents the back buffer. Take screenshots before this.
+    void swap();
+
+    glm::ivec2 drawableSize() const;  // pixels, what the renderer draws
+    glm::ivec2 windowSize() const;    // points, what the desktop sees
+    bool offscreen() const { return offscreen_; }
+    bool vsync() const { return vsync_; }
+    bool fullscreen() const { return fullscreen_; }
+    void setFullscreen(bool on);
+    // GL_RENDERER and GL_VERSION, for the log.
+    std::string glDescription() const;
+
+private:
+    Window() = default;
+    void handleKey(const std::string& name, bool down, bool repeat, Input& input,
+                   WindowEvents& events);
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool offscreen_ = false;
+    bool vsync_ = false;
+    bool fullscreen_ = false;
+    // The finger that drives the pointer, while one is down (phones report several).
+    long long primaryFinger_ = -1;
+    bool mouseDown_ = false;
+};
+
+}  // namespace sr::platform
