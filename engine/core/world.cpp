@@ -260,17 +260,18 @@ bool World::loadSceneNow(int index) {
                    std::to_string(sceneCount()));
         return false;
     }
+    return loadSceneWith(index, [this, index](World& w) { return sceneLoader_ ? sceneLoader_(w, index) : true; });
+}
+
+bool World::loadSceneWith(int index, const std::function<bool(World&)>& build) {
     for (System* s : systems_) s->sceneUnloading(*this);
     for (GameObject* root : roots())
         if (!root->persistent()) destroy(root);
     processDestroyQueue();
     activeScene_ = index;
-    bool ok = true;
-    if (sceneLoader_) {
-        beginCreation();
-        ok = sceneLoader_(*this, index);
-        endCreation();
-    }
+    beginCreation();
+    bool ok = build(*this);
+    endCreation();
     for (System* s : systems_) s->sceneLoaded(*this);
     return ok;
 }

@@ -112,6 +112,9 @@ public:
     void loadScene(int index);
     // Loads at once (program start, tools, tests). Not for use inside a frame.
     bool loadSceneNow(int index);
+    // Loads a scene that is not in the list (a file given on the command line, a test fixture):
+    // the old scene goes, then `build` fills the new one inside a creation batch.
+    bool loadSceneWith(int index, const std::function<bool(World&)>& build);
     bool sceneLoadPending() const { return pendingScene_ >= 0; }
 
     // --- named operations and delayed calls ---

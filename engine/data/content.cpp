@@ -121,6 +121,17 @@ bool Content::loadIndex(std::vector<LoadError>& errors) {
             scenes_.push_back(s.get<std::string>());
         }
         if (scenes_.empty()) errors.push_back({displayPath(scenesFile), "/scenes", "the scene list is empty"});
+        startScene_ = 0;
+        if (j.contains("start")) {
+            if (!j["start"].is_number_integer() || j["start"].get<int>() < 0 ||
+                j["start"].get<int>() >= int(scenes_.size()))
+                errors.push_back({displayPath(scenesFile), "/start", "expected the index of a scene in the list"});
+            else
+                startScene_ = j["start"].get<int>();
+        }
+        for (auto& [key, v] : j.items())
+            if (key != "scenes" && key != "start" && key != "comment")
+                errors.push_back({displayPath(scenesFile), "/" + key, "unknown key '" + key + "' (expected scenes, start)"});
     }
 
     fs::path layersFile = root_ / "layers.json";

@@ -34,6 +34,8 @@ public:
     // Reads scenes.json and layers.json. Errors name the file and the JSON path.
     bool loadIndex(std::vector<LoadError>& errors);
     const std::vector<std::string>& scenes() const { return scenes_; }
+    // The scene the game starts in ("start" in scenes.json, default 0).
+    int startScene() const { return startScene_; }
     const std::array<std::string, 32>& layers() const { return layers_; }
     // The whole layers.json, for settings other modules keep there (collision pairs).
     const nlohmann::json& layerFile() const { return layerFile_; }
@@ -93,6 +95,7 @@ private:
     std::filesystem::path root_;
     const TypeRegistry& registry_;
     std::vector<std::string> scenes_;
+    int startScene_ = 0;
     std::array<std::string, 32> layers_;
     nlohmann::json layerFile_ = nlohmann::json::object();
     std::map<std::string, TemplateEntry> templates_;

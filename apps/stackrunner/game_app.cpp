@@ -1,0 +1,152 @@
+#include "apps/stackrunner/game_app.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include <SDL.h>
+
+#include "engine/core/log.h"
+#include "game/game_types.h"
+
+namespace sr::app {
+
+namespace fs = std::filesystem;
+
+std::string defaultContentDir() {
+    if (const char* env = std::getenv("SR_CONTENT")) return env;
+    return SR_CONTENT_DIR;
+}
+
+std::string defaultDataDir() {
+    char* p = SDL_GetPrefPath("StackRunner", "StackRunner");
+    std::string dir = p ? p : "";
+    SDL_free(p);
+    if (dir.empty()) {
+        const char* home = std::getenv("HOME");
+        dir = std::string(home ? home : ".") + "/.local/share/StackRunner/StackRunner/";
+    }
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir;
+}
+
+GameApp::GameApp() { registerAllTypes(registry_); }
+
+GameApp::~GameApp() {
+    // Objects go before the systems they registered with.
+    if (world_) {
+        systems_.reset();
+    }
+    world_.reset();
+}
+
+bool GameApp::start(const Options& options, std::string& error) {
+    options_ = options;
+    std::string contentDir = options.contentDir.empty() ? defaultContentDir() : options.contentDir;
+    content_ = std::make_unique<Content>(contentDir, registry_);
+    registerAllAssets(*content_);
+    std::vector<LoadError> errors;
+    if (!content_->loadIndex(errors)) {
+        for (auto& e : errors) error += e.format() + "\n";
+        return false;
+    }
+    world_ = std::make_unique<World>(registry_);
+    world_->setLayerNames(content_->layers());
+    world_->setSceneList(content_->scenes());
+    world_->input().setScreenSize(options.width, options.height);
+    if (options.dt) world_->clock().maximumDeltaTime = std::max(world_->clock().maximumDeltaTime, float(*options.dt));
+
+    std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (ec) {
+        error = "--data-dir: cannot create '" + dataDir + "': " + ec.message();
+        return false;
+    }
+    if (!startGameServices(*world_, dataDir, error)) return false;
+
+    systems_ = std::make_unique<EngineSystems>(*world_, *content_);
+
+    if (!options.inputFile.empty()) {
+        if (!script_.load(options.inputFile, error)) return false;
+        hasScript_ = true;
+    }
+
+    // A scene that fails to load stops the program with every error it had.
+    std::vector<LoadError> sceneErrors;
+    world_->setSceneLoader([this](World& w, int index) {
+        std::vector<LoadError> errs;
+        bool ok = content_->buildScene(w, content_->scenes()[size_t(index)], errs);
+        for (auto& e : errs) Log::error(e.format());
+        return ok;
+    });
+    bool ok;
+    if (!options.sceneFile.empty()) {
+        if (!fs::exists(options.sceneFile)) {
+            error = "--scene-file: no file '" + options.sceneFile + "'";
+            return false;
+        }
+        ok = world_->loadSceneWith(-1, [&](World& w) {
+            return content_->buildScene(w, fs::absolute(options.sceneFile).string(), sceneErrors);
+        });
+    } else {
+        int index = options.scene ? *options.scene : content_->startScene();
+        if (index >= world_->sceneCount()) {
+            error = "--scene " + std::to_string(index) + ": the scene list has " +
+                    std::to_string(world_->sceneCount()) + " scenes (0 to " + std::to_string(world_->sceneCount() - 1) + ")";
+            return false;
+        }
+        ok = world_->loadSceneWith(index, [&](World& w) {
+            return content_->buildScene(w, content_->scenes()[size_t(index)], sceneErrors);
+        });
+    }
+    if (!ok) {
+        for (auto& e : sceneErrors) error += e.format() + "\n";
+        if (error.empty()) error = "the scene failed to load";
+        return false;
+    }
+    return true;
+}
+
+void GameApp::frame(float dt) {
+    if (hasScript_) script_.feed(world_->clock().time, world_->input());
+    world_->clock().realTime += dt;
+    world_->frame(dt);
+    ++frames_;
+}
+
+bool GameApp::limitReached() const {
+    if (options_.frames && frames_ >= *options_.frames) return true;
+    if (options_.seconds && world_->clock().time + 1e-9 >= *options_.seconds) return true;
+    return false;
+}
+
+nlohmann::json GameApp::report() const {
+    nlohmann::json r;
+    r["frames"] = frames_;
+    r["time"] = world_->clock().time;
+    r["scene"] = world_->activeSceneIndex();
+    r["scene_count"] = world_->sceneCount();
+    fillGameReport(*world_, r);
+    return r;
+}
+
+bool GameApp::finish(std::string& error) {
+    world_->appQuit();
+    if (options_.reportFile.empty()) return true;
+    std::string text = report().dump(2) + "\n";
+    if (options_.reportFile == "-") {
+        std::cout << text << std::flush;
+        return true;
+    }
+    std::ofstream out(options_.reportFile);
+    if (!out || !(out << text)) {
+        error = "--report: cannot write '" + options_.reportFile + "'";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace sr::app

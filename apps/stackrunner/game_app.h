@@ -1,0 +1,52 @@
+#pragma once
+// One run of the game: the registry, the content, the world and its systems, driven headless or
+// by the window's loop.
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/stackrunner/input_script.h"
+#include "apps/stackrunner/modules.h"
+#include "apps/stackrunner/options.h"
+#include "engine/core/world.h"
+#include "engine/data/content.h"
+
+namespace sr::app {
+
+class GameApp {
+public:
+    GameApp();
+    ~GameApp();
+
+    // Reads content, opens the saves and loads the first scene. False with a message on stderr.
+    bool start(const Options& options, std::string& error);
+    // One frame of `dt` seconds of game time (scripted input is fed first).
+    void frame(float dt);
+    // True once the frame or time limit of the options is reached.
+    bool limitReached() const;
+    // Reports app quit to the behaviours (once) and writes the report if one was asked for.
+    bool finish(std::string& error);
+
+    World& world() { return *world_; }
+    Content& content() { return *content_; }
+    long framesRun() const { return frames_; }
+    nlohmann::json report() const;
+
+private:
+    Options options_;
+    TypeRegistry registry_;
+    std::unique_ptr<Content> content_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<EngineSystems> systems_;
+    InputScript script_;
+    bool hasScript_ = false;
+    long frames_ = 0;
+};
+
+std::string defaultContentDir();
+// The per-user data folder of the game (created if missing).
+std::string defaultDataDir();
+
+}  // namespace sr::app

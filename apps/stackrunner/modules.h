@@ -1,0 +1,31 @@
+#pragma once
+// Everything the program plugs into a world: the registered types of every module, the asset
+// kinds, and the engine systems that run inside the frame.
+
+#include <memory>
+#include <vector>
+
+namespace sr {
+class TypeRegistry;
+class Content;
+class World;
+class System;
+}  // namespace sr
+
+namespace sr::app {
+
+void registerAllTypes(TypeRegistry& registry);
+void registerAllAssets(Content& content);
+
+// The engine systems of one world, created after the content index is read.
+class EngineSystems {
+public:
+    EngineSystems(World& world, Content& content);
+    ~EngineSystems();
+
+private:
+    World& world_;
+    std::vector<std::unique_ptr<System>> systems_;
+};
+
+}  // namespace sr::app

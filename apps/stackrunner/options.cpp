@@ -1,0 +1,131 @@
+#include "apps/stackrunner/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace sr::app {
+
+const char* usageText() {
+    return R"(usage: stackrunner [command] [options]
+
+commands:
+  (none)                 play the game (in a window, or headless with --headless)
+  validate [DIR]         check every scene and template of DIR (default: the content folder)
+  prefs                  print the saved progress; also: prefs set KEY int:N|text:S,
+                         prefs unset KEY, prefs clear
+
+options:
+  --headless             run without window or sound
+  --scene N              start in scene N of the scene list
+  --scene-file PATH      start in the scene in PATH
+  --frames N             stop after N frames
+  --seconds S            stop after S seconds of game time
+  --dt S                 fixed frame time in seconds (headless default 1/60)
+  --input FILE           play a scripted timeline of pointer and key events (JSON)
+  --size WxH             screen size in pixels (default 1080x1920)
+  --data-dir DIR         where saves live (default: the per-user data folder)
+  --report FILE|-        write a JSON summary at exit (- for standard output)
+  --screenshot FILE.png  render with the real renderer and write the last frame
+  --content DIR          the content folder (default: the one shipped with the game)
+  --help                 this text
+)";
+}
+
+namespace {
+bool parseLong(const std::string& s, long& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long x = std::strtol(s.c_str(), &end, 10);
+    if (errno || *end) return false;
+    v = x;
+    return true;
+}
+bool parseDouble(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    double x = std::strtod(s.c_str(), &end);
+    if (errno || *end || !std::isfinite(x)) return false;
+    v = x;
+    return true;
+}
+}  // namespace
+
+bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+    size_t i = 0;
+    if (!args.empty() && (args[0] == "validate" || args[0] == "prefs" || args[0] == "run")) {
+        o.command = args[0];
+        i = 1;
+    }
+    auto value = [&](const std::string& flag, std::string& out) {
+        if (i + 1 >= args.size()) {
+            error = flag + " needs a value";
+            return false;
+        }
+        out = args[++i];
+        return true;
+    };
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--scene") {
+            long n;
+            if (!value(a, v)) return false;
+            if (!parseLong(v, n) || n < 0) return error = "--scene expects a scene index (0 or more), got '" + v + "'", false;
+            o.scene = int(n);
+        } else if (a == "--scene-file") {
+            if (!value(a, o.sceneFile)) return false;
+        } else if (a == "--frames") {
+            long n;
+            if (!value(a, v)) return false;
+            if (!parseLong(v, n) || n < 0) return error = "--frames expects a whole number of frames, got '" + v + "'", false;
+            o.frames = n;
+        } else if (a == "--seconds") {
+            double s;
+            if (!value(a, v)) return false;
+            if (!parseDouble(v, s) || s < 0) return error = "--seconds expects a number of seconds, got '" + v + "'", false;
+            o.seconds = s;
+        } else if (a == "--dt") {
+            double s;
+            if (!value(a, v)) return false;
+            if (!parseDouble(v, s) || s <= 0 || s > 1) return error = "--dt expects a frame time in (0, 1] seconds, got '" + v + "'", false;
+            o.dt = s;
+        } else if (a == "--input") {
+            if (!value(a, o.inputFile)) return false;
+        } else if (a == "--size") {
+            if (!value(a, v)) return false;
+            auto x = v.find('x');
+            long w, h;
+            if (x == std::string::npos || !parseLong(v.substr(0, x), w) || !parseLong(v.substr(x + 1), h) || w < 16 ||
+                h < 16 || w > 16384 || h > 16384)
+                return error = "--size expects WIDTHxHEIGHT in pixels (e.g. 1080x1920), got '" + v + "'", false;
+            o.width = int(w);
+            o.height = int(h);
+            o.sizeGiven = true;
+        } else if (a == "--data-dir") {
+            if (!value(a, o.dataDir)) return false;
+        } else if (a == "--report") {
+            if (!value(a, o.reportFile)) return false;
+        } else if (a == "--screenshot") {
+            if (!value(a, o.screenshot)) return false;
+        } else if (a == "--content") {
+            if (!value(a, o.contentDir)) return false;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            return error = "unknown option '" + a + "' (see --help)", false;
+        } else if (o.command == "validate" || o.command == "prefs") {
+            o.commandArgs.push_back(a);
+        } else {
+            return error = "unexpected argument '" + a + "' (see --help)", false;
+        }
+    }
+    if (o.scene && !o.sceneFile.empty()) return error = "--scene and --scene-file cannot be used together", false;
+    return true;
+}
+
+}  // namespace sr::app

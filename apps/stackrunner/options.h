@@ -1,0 +1,33 @@
+#pragma once
+// Command line of the stackrunner program.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sr::app {
+
+struct Options {
+    std::string command = "run";  // run | validate | prefs
+    std::vector<std::string> commandArgs;  // what follows validate/prefs
+    bool headless = false;
+    std::optional<int> scene;
+    std::string sceneFile;
+    std::optional<long> frames;
+    std::optional<double> seconds;
+    std::optional<double> dt;  // fixed frame time; headless default 1/60
+    std::string inputFile;
+    int width = 1080, height = 1920;
+    bool sizeGiven = false;
+    std::string dataDir;
+    std::string reportFile;  // "-" for stdout
+    std::string screenshot;
+    std::string contentDir;
+    bool help = false;
+};
+
+// Fills `out`; on a bad argument returns false with a message naming it.
+bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+const char* usageText();
+
+}  // namespace sr::app

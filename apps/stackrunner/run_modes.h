@@ -1,0 +1,9 @@
+#pragma once
+#include "apps/stackrunner/options.h"
+
+namespace sr::app {
+// No window, no sound: fixed frame time, until the frame or time limit.
+int runHeadless(const Options& options);
+// The window (or an offscreen surface for --screenshot) with the real renderer and sound.
+int runWindowed(const Options& options);
+}  // namespace sr::app
