@@ -207,7 +207,9 @@ void Window::pollEvents(Input& input, WindowEvents& events) {
                 const glm::vec2 p = touchToPixels({e.tfinger.x, e.tfinger.y}, drawableSize());
                 const long long finger = static_cast<long long>(e.tfinger.fingerId);
                 if (e.type == SDL_FINGERDOWN) {
-                    if (primaryFinger_ < 0) {
+                    // The same finger down again means its lift was lost (focus went away
+                    // mid-touch); take it as a fresh press rather than ignore it.
+                    if (primaryFinger_ < 0 || finger == primaryFinger_) {
                         primaryFinger_ = finger;
                         input.pointerDown(p);
                     }

@@ -35,7 +35,7 @@ glm::mat4 at(glm::vec3 p, glm::vec3 scale = glm::vec3(1.0f), float yawDegrees = 
 
 std::unique_ptr<FixtureScene> makeFixtureScene(int width, int height, int extraCubes) {
     auto s = std::make_unique<FixtureScene>();
-    s->checker = makeChecker(64, 4, {255, 196, 64, 255}, {255, 140, 40, 255});
+    s->checker = makeChecker(64, 2, {255, 196, 64, 255}, {255, 140, 40, 255});
     s->tiles = makeChecker(64, 2, {120, 200, 255, 255}, {150, 215, 255, 255});
 
     s->stackCube.mainTex = s->checker;
@@ -57,10 +57,10 @@ std::unique_ptr<FixtureScene> makeFixtureScene(int width, int height, int extraC
     l.screenWidth = width;
     l.screenHeight = height;
     // The game's world has z forward and x right; GL's view space looks down -z, so flip z.
-    const glm::vec3 eye(0.0f, 6.0f, -8.0f), target(0.0f, 1.0f, 6.0f);
+    const glm::vec3 eye(0.0f, 8.0f, -9.5f), target(0.0f, 1.0f, 7.0f);
     l.camera.view = glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1)) *
                     glm::lookAtLH(eye, target, glm::vec3(0, 1, 0));
-    l.camera.projection = glm::perspective(glm::radians(55.0f), float(width) / float(height), 0.3f, 200.0f);
+    l.camera.projection = glm::perspective(glm::radians(50.0f), float(width) / float(height), 0.3f, 200.0f);
     l.camera.position = eye;
     l.sky.top = {0.32f, 0.55f, 0.98f, 1.0f};
     l.sky.horizon = {0.78f, 0.9f, 1.0f, 1.0f};
@@ -70,8 +70,8 @@ std::unique_ptr<FixtureScene> makeFixtureScene(int width, int height, int extraC
     l.fog.start = 25.0f;
     l.fog.end = 90.0f;
     l.ambient = glm::vec3(0.45f, 0.47f, 0.55f);
-    l.directionalLights.push_back({glm::normalize(glm::vec3(0.5f, -1.0f, 0.35f)), {1.0f, 0.96f, 0.88f}, 0.75f});
-    l.pointLights.push_back({{0.0f, 1.5f, 9.0f}, {0.3f, 1.0f, 0.5f}, 0.8f, 4.0f});
+    l.directionalLights.push_back({glm::normalize(glm::vec3(0.45f, -1.0f, 0.6f)), {1.0f, 0.96f, 0.88f}, 0.8f});
+    l.pointLights.push_back({{1.2f, 1.5f, 12.0f}, {0.3f, 1.0f, 0.5f}, 0.8f, 4.0f});
 
     // The track: a long tiled strip, 4 wide, and low walls along it.
     l.meshes.push_back({BuiltinMesh::Plane, &s->track, at({0, 0, 45}, {0.4f, 1.0f, 10.0f})});
@@ -79,10 +79,10 @@ std::unique_ptr<FixtureScene> makeFixtureScene(int width, int height, int extraC
     for (int i = 0; i < 3; ++i) l.meshes.push_back({BuiltinMesh::Cube, &s->stackCube, at({0, 0.5f + float(i), 0})});
     l.meshes.push_back({BuiltinMesh::Capsule, &s->rider, at({0, 3.0f + 0.5f, 0}, glm::vec3(0.5f))});
     // Pickups ahead, and a wall to climb over.
-    l.meshes.push_back({BuiltinMesh::Cube, &s->pickupCube, at({-1.2f, 0.5f, 6}, glm::vec3(1), 15)});
-    l.meshes.push_back({BuiltinMesh::Cube, &s->pickupCube, at({1.2f, 0.5f, 9}, glm::vec3(1), -10)});
-    l.meshes.push_back({BuiltinMesh::Cube, &s->wall, at({0, 1.0f, 16}, {4.0f, 2.0f, 0.6f})});
-    l.meshes.push_back({BuiltinMesh::Octahedron, &s->gem, at({0, 1.2f, 9}, glm::vec3(0.8f), 30)});
+    l.meshes.push_back({BuiltinMesh::Cube, &s->pickupCube, at({-1.1f, 0.5f, 6}, glm::vec3(1), 15)});
+    l.meshes.push_back({BuiltinMesh::Cube, &s->pickupCube, at({-0.6f, 0.5f, 10}, glm::vec3(1), -10)});
+    l.meshes.push_back({BuiltinMesh::Cube, &s->wall, at({0, 1.0f, 20}, {4.0f, 2.0f, 0.6f})});
+    l.meshes.push_back({BuiltinMesh::Octahedron, &s->gem, at({1.2f, 1.0f, 12}, glm::vec3(0.9f), 30)});
     for (int i = 0; i < extraCubes; ++i) {
         const int row = i / 5, col = i % 5;
         l.meshes.push_back({BuiltinMesh::Cube, &s->pickupCube,
@@ -97,7 +97,7 @@ std::unique_ptr<FixtureScene> makeFixtureScene(int width, int height, int extraC
     l.trails.push_back(trail);
     for (int i = 0; i < 8; ++i) {
         const float a = float(i) * 0.785f;
-        l.particles.push_back({{std::cos(a) * 0.9f, 1.2f + std::sin(a) * 0.7f, 9.0f}, 0.25f, {1.0f, 1.0f, 0.7f, 0.9f}});
+        l.particles.push_back({{1.2f + std::cos(a) * 0.9f, 1.0f + std::sin(a) * 0.7f, 12.0f}, 0.25f, {1.0f, 1.0f, 0.7f, 0.9f}});
     }
 
     // HUD: progress bar with level numbers, score, and a hint.

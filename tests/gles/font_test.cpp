@@ -1,0 +1,108 @@
+// Label layout inside its rectangle and UTF-8 decoding; CPU only.
+
+#include <gtest/gtest.h>
+
+#include "platform/gles/font_atlas.h"
+
+namespace sr::gles {
+namespace {
+
+const FontAtlas& atlas() {
+    static FontAtlas a;
+    static bool once = [] {
+        std::string error;
+        const bool ok = a.load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                               "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", error);
+        EXPECT_TRUE(ok) << error;
+        return ok;
+    }();
+    (void)once;
+    return a;
+}
+
+struct Bounds {
+    glm::vec2 min{1e9f}, max{-1e9f};
+};
+
+Bounds boundsOf(const TextLayout& l) {
+    Bounds b;
+    for (const GlyphQuad& q : l.quads) b.min = glm::min(b.min, q.min), b.max = glm::max(b.max, q.max);
+    return b;
+}
+
+struct AlignCase {
+    const char* name;
+    render::TextAlign align;
+    float expectedLeft, expectedRight;  // < 0: not checked
+};
+
+class TextAlignTest : public ::testing::TestWithParam<AlignCase> {};
+
+TEST_P(TextAlignTest, LabelSitsWhereItsAlignmentSaysAndIsCentredVertically) {
+    const glm::vec2 min(20, 100), max(220, 160);
+    const TextLayout l = atlas().layout("HELLO", 24.0f, true, min, max, GetParam().align);
+    ASSERT_EQ(l.lines, 1);
+    const Bounds b = boundsOf(l);
+    if (GetParam().expectedLeft >= 0) {
+        EXPECT_NEAR(b.min.x, GetParam().expectedLeft, 3.0f);
+    }
+    if (GetParam().expectedRight >= 0) {
+        EXPECT_NEAR(b.max.x, GetParam().expectedRight, 3.0f);
+    }
+    if (GetParam().align == render::TextAlign::Center) {
+        EXPECT_NEAR(0.5f * (b.min.x + b.max.x), 120.0f, 2.0f);
+    }
+    // Capitals have no descenders, so their box centre is the visual centre.
+    EXPECT_NEAR(0.5f * (b.min.y + b.max.y), 130.0f, 2.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Alignments, TextAlignTest,
+                         ::testing::Values(AlignCase{"Left", render::TextAlign::Left, 20, -1},
+                                           AlignCase{"Center", render::TextAlign::Center, -1, -1},
+                                           AlignCase{"Right", render::TextAlign::Right, -1, 220}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextLayout, LongLabelWrapsAtSpacesToStayInsideItsWidth) {
+    const TextLayout l = atlas().layout("tap and hold to keep the stack rolling", 20.0f, false, {0, 0},
+                                        {120, 200}, render::TextAlign::Left);
+    EXPECT_GT(l.lines, 2);
+    EXPECT_LE(l.width, 120.0f);
+    EXPECT_LE(boundsOf(l).max.x, 121.0f);
+}
+
+TEST(TextLayout, LargerSizeGivesProportionallyWiderText) {
+    const float small = atlas().measure("Score 100", 16.0f, false);
+    const float large = atlas().measure("Score 100", 64.0f, false);
+    EXPECT_NEAR(large / small, 4.0f, 0.2f);
+}
+
+TEST(TextLayout, MissingFontFileIsNamedInTheError) {
+    FontAtlas a;
+    std::string error;
+    EXPECT_FALSE(a.load("/no/such/font.ttf", "", error));
+    EXPECT_NE(error.find("/no/such/font.ttf"), std::string::npos) << error;
+}
+
+struct Utf8Case {
+    const char* name;
+    std::string bytes;
+    std::vector<uint32_t> codepoints;
+};
+
+class Utf8Test : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Test, DecodesOrReplacesBadBytes) {
+    EXPECT_EQ(decodeUtf8(GetParam().bytes), GetParam().codepoints);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strings, Utf8Test,
+    ::testing::Values(Utf8Case{"Ascii", "Go!", {'G', 'o', '!'}},
+                      Utf8Case{"TwoAndThreeByte", "\xc3\xa9\xe2\x82\xac", {0xE9, 0x20AC}},
+                      Utf8Case{"FourByte", "\xf0\x9f\x8e\xb2", {0x1F3B2}},
+                      Utf8Case{"StrayByte", "a\xff" "b", {'a', 0xFFFD, 'b'}},
+                      Utf8Case{"TruncatedAtTheEnd", "a\xe2\x82", {'a', 0xFFFD, 0xFFFD}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace sr::gles

@@ -1,0 +1,190 @@
+// What the renderer must get right beyond the golden picture: batching, texture caching, UI fills
+// and screenshots. Each draws a tiny list and reads pixels back.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <stb/stb_image.h>
+
+#include "tests/gles/fixture_scene.h"
+#include "tests/gles/gl_context.h"
+
+namespace sr::testing {
+namespace {
+
+using render::FillKind;
+using render::RenderList;
+using render::UiDraw;
+
+constexpr int kW = 270, kH = 480;
+
+RenderList blankList() {
+    RenderList l;
+    l.screenWidth = kW;
+    l.screenHeight = kH;
+    l.camera.drawSky = false;
+    l.camera.clearColor = {0, 0, 0, 1};
+    return l;
+}
+
+glm::u8vec4 pixel(const gles::Image& img, int x, int y) {
+    const uint8_t* p = &img.rgba[(size_t(y) * size_t(img.width) + size_t(x)) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+bool isRed(glm::u8vec4 c) { return c.r > 200 && c.g < 40 && c.b < 40; }
+bool isBlack(glm::u8vec4 c) { return c.r < 20 && c.g < 20 && c.b < 20; }
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gl_ = &glContext(kW, kH);
+        ASSERT_TRUE(gl_->renderer) << gl_->error;
+    }
+    gles::Image drawAndRead(const RenderList& l) {
+        gl_->renderer->draw(l);
+        return gl_->renderer->readPixels();
+    }
+    GlContext* gl_ = nullptr;
+};
+
+TEST_F(RendererTest, DrawCallsStayTheSameFromFiftyToFiveHundredCubes) {
+    auto few = makeFixtureScene(kW, kH, 50);
+    auto many = makeFixtureScene(kW, kH, 500);
+    gl_->renderer->draw(few->list);
+    const render::RenderStats a = gl_->renderer->lastStats();
+    gl_->renderer->draw(many->list);
+    const render::RenderStats b = gl_->renderer->lastStats();
+    EXPECT_EQ(a.drawCalls, b.drawCalls);
+    EXPECT_EQ(b.triangles - a.triangles, 450 * 12) << "every cube's 12 triangles are still drawn";
+}
+
+// A sprite's pixels change; the upload is redone only when the version says so.
+struct TextureCase {
+    const char* name;
+    bool bumpVersion;
+    bool expectNewColour;
+};
+
+class TextureCacheTest : public RendererTest, public ::testing::WithParamInterface<TextureCase> {};
+
+TEST_P(TextureCacheTest, SpriteShowsNewPixelsExactlyWhenItsVersionChanges) {
+    auto tex = makeChecker(2, 1, {255, 0, 0, 255}, {255, 0, 0, 255});
+    RenderList l = blankList();
+    UiDraw ui;
+    ui.min = {10, 10};
+    ui.max = {60, 60};
+    ui.sprite = tex;
+    l.ui.push_back(ui);
+    ASSERT_TRUE(isRed(pixel(drawAndRead(l), 30, 30)));
+    for (size_t i = 0; i < tex->rgba.size(); i += 4) tex->rgba[i] = 0, tex->rgba[i + 1] = 255;
+    if (GetParam().bumpVersion) ++tex->version;
+    const glm::u8vec4 c = pixel(drawAndRead(l), 30, 30);
+    if (GetParam().expectNewColour) {
+        EXPECT_TRUE(c.g > 200 && c.r < 40) << "still the old upload";
+    } else {
+        EXPECT_TRUE(isRed(c)) << "re-uploaded although the version did not change";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, TextureCacheTest,
+                         ::testing::Values(TextureCase{"VersionBumped", true, true},
+                                           TextureCase{"VersionUnchanged", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A red 100x100 element at (50, 50); probes say which pixels it must cover and which it must not.
+struct FillCase {
+    const char* name;
+    FillKind fill;
+    float amount;
+    bool fromEnd;
+    float cornerRadius;
+    std::vector<glm::ivec2> covered, uncovered;
+};
+
+class UiFillTest : public RendererTest, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(UiFillTest, FilledPartOfTheElementIsDrawnAndTheRestIsNot) {
+    const FillCase& fc = GetParam();
+    RenderList l = blankList();
+    UiDraw ui;
+    ui.min = {50, 50};
+    ui.max = {150, 150};
+    ui.color = {1, 0, 0, 1};
+    ui.fill = fc.fill;
+    ui.fillAmount = fc.amount;
+    ui.fillFromEnd = fc.fromEnd;
+    ui.cornerRadius = fc.cornerRadius;
+    l.ui.push_back(ui);
+    const gles::Image img = drawAndRead(l);
+    for (glm::ivec2 p : fc.covered) EXPECT_TRUE(isRed(pixel(img, p.x, p.y))) << "at " << p.x << "," << p.y;
+    for (glm::ivec2 p : fc.uncovered) EXPECT_TRUE(isBlack(pixel(img, p.x, p.y))) << "at " << p.x << "," << p.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fills, UiFillTest,
+    ::testing::Values(
+        FillCase{"WholeRect", FillKind::None, 0.3f, false, 0, {{51, 51}, {148, 148}}, {{49, 100}, {151, 100}}},
+        FillCase{"HorizontalHalf", FillKind::Horizontal, 0.5f, false, 0, {{60, 100}, {98, 100}}, {{102, 100}, {140, 100}}},
+        FillCase{"HorizontalHalfFromTheRight", FillKind::Horizontal, 0.5f, true, 0, {{102, 100}, {140, 100}}, {{60, 100}, {98, 100}}},
+        FillCase{"VerticalQuarterFromTheBottom", FillKind::Vertical, 0.25f, false, 0, {{100, 60}}, {{100, 80}, {100, 140}}},
+        FillCase{"VerticalQuarterFromTheTop", FillKind::Vertical, 0.25f, true, 0, {{100, 140}}, {{100, 120}, {100, 60}}},
+        FillCase{"RadialQuarterIsTheTopRight", FillKind::Radial360, 0.25f, false, 0, {{125, 125}}, {{75, 125}, {125, 75}, {75, 75}}},
+        FillCase{"RadialThreeQuartersLeavesTheTopLeft", FillKind::Radial360, 0.75f, false, 0, {{125, 125}, {125, 75}, {75, 75}}, {{75, 125}}},
+        FillCase{"EmptyFillDrawsNothing", FillKind::Horizontal, 0.0f, false, 0, {}, {{52, 100}, {100, 100}}},
+        FillCase{"RoundedCornersAreCut", FillKind::None, 1.0f, false, 30, {{100, 100}, {52, 100}}, {{51, 51}, {148, 148}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RendererTest, TextureWithWrongPixelCountIsReportedAndDrawnWhite) {
+    auto bad = std::make_shared<render::Texture>();
+    bad->width = 2;
+    bad->height = 2;
+    bad->rgba.assign(3, 0);
+    RenderList l = blankList();
+    UiDraw ui;
+    ui.min = {10, 10};
+    ui.max = {60, 60};
+    ui.sprite = bad;
+    l.ui.push_back(ui);
+    const glm::u8vec4 c = pixel(drawAndRead(l), 30, 30);
+    EXPECT_TRUE(c.r > 240 && c.g > 240 && c.b > 240);
+    bool named = false;
+    for (const std::string& w : gl_->renderer->warnings()) named |= w.find("2x2 has 3 bytes") != std::string::npos;
+    EXPECT_TRUE(named) << "no warning names the texture's size and byte count";
+}
+
+TEST_F(RendererTest, ScreenshotFileStartsWithTheTopRowOfTheScreen) {
+    RenderList l = blankList();
+    UiDraw top;
+    top.min = {0, kH / 2.0f};
+    top.max = {float(kW), float(kH)};
+    top.color = {1, 0, 0, 1};
+    l.ui.push_back(top);
+    gl_->renderer->draw(l);
+    const std::string path = std::string(SR_TEST_OUTPUT_DIR) + "/screenshot_test.png";
+    std::string error;
+    ASSERT_TRUE(gl_->renderer->screenshot(path, error)) << error;
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(h, kH);
+    const unsigned char* first = data;
+    const unsigned char* last = data + size_t(h - 1) * size_t(w) * 4;
+    EXPECT_TRUE(first[0] > 200 && first[1] < 40) << "the file's first row should be the red top";
+    EXPECT_TRUE(last[0] < 20 && last[1] < 20) << "the file's last row should be the black bottom";
+    EXPECT_EQ(first[3], 255) << "screenshots are opaque";
+    stbi_image_free(data);
+    std::remove(path.c_str());
+}
+
+TEST_F(RendererTest, ScreenshotToAnUnwritablePathSaysWhereAndWhy) {
+    gl_->renderer->draw(blankList());
+    std::string error;
+    EXPECT_FALSE(gl_->renderer->screenshot("/nonexistent-folder/shot.png", error));
+    EXPECT_NE(error.find("/nonexistent-folder/shot.png"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace sr::testing
