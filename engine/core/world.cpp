@@ -315,7 +315,7 @@ bool World::isInvoking(const Component& target, const std::string& op) const {
 }
 
 void World::runDueCalls() {
-    const double now = clock_.time + 1e-9;
+    const double now = clock_.time + 1e-5;  // frame times are floats: allow their rounding
     // Calls scheduled by the calls below wait for a later frame even with zero delay.
     std::vector<DelayedCall> due;
     std::vector<DelayedCall> keep;
@@ -398,8 +398,8 @@ void World::resumeRoutines(WaitKind kind) {
         if (!e || e->cancelled || !e->owner || !e->handle || e->handle.done()) continue;
         auto& p = e->handle.promise();
         if (p.wait != kind) continue;
-        if (kind == WaitKind::Seconds && p.until > clock_.time + 1e-9) continue;
-        if (kind == WaitKind::RealSeconds && p.until > clock_.realTime + 1e-9) continue;
+        if (kind == WaitKind::Seconds && p.until > clock_.time + 1e-5) continue;
+        if (kind == WaitKind::RealSeconds && p.until > clock_.realTime + 1e-5) continue;
         p.wait = WaitKind::None;
         e->running = true;
         e->handle.resume();

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/world.h"
+
+namespace sr {
+namespace {
+
+void expectNear(glm::vec3 a, glm::vec3 b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST(Transform, PlusNinetyDegreesAboutUpTurnsForwardIntoRight) {
+    TypeRegistry reg;
+    World w(reg);
+    Transform& t = w.createObject("t")->transform();
+    t.setLocalEulerAngles({0, 90, 0});
+    expectNear(t.forward(), {1, 0, 0});
+    expectNear(t.right(), {0, 0, -1});
+    expectNear(t.up(), {0, 1, 0});
+}
+
+TEST(Transform, ReparentingKeepsOrDropsTheWorldPoseAsAsked) {
+    TypeRegistry reg;
+    World w(reg);
+    Transform& parent = w.createObject("parent")->transform();
+    parent.setLocalPosition({10, 0, 0});
+    parent.setLocalEulerAngles({0, 90, 0});
+    parent.setLocalScale({2, 2, 2});
+
+    Transform& kept = w.createObject("kept")->transform();
+    kept.setLocalPosition({1, 2, 3});
+    kept.setParent(&parent, true);
+    expectNear(kept.position(), {1, 2, 3});
+    EXPECT_NEAR(kept.lossyScale().x, 1.0f, 1e-5f);
+
+    Transform& moved = w.createObject("moved")->transform();
+    moved.setLocalPosition({0, 0, 1});
+    moved.setParent(&parent, false);
+    expectNear(moved.localPosition(), {0, 0, 1});
+    expectNear(moved.position(), {12, 0, 0});  // scaled by 2, turned right
+
+    // Moving the parent moves the children and changes their version.
+    uint64_t v = kept.version();
+    parent.translate({0, 5, 0});
+    expectNear(kept.position(), {1, 7, 3});
+    EXPECT_NE(kept.version(), v);
+
+    kept.setParent(nullptr, true);
+    expectNear(kept.position(), {1, 7, 3});
+    EXPECT_EQ(parent.childCount(), 1u);
+}
+
+TEST(Transform, AnObjectCannotBecomeTheChildOfItsOwnDescendant) {
+    TypeRegistry reg;
+    World w(reg);
+    Transform& a = w.createObject("a")->transform();
+    Transform& b = w.createObject("b", &a)->transform();
+    a.setParent(&b);
+    EXPECT_EQ(a.parent(), nullptr);
+    EXPECT_EQ(b.parent(), &a);
+    EXPECT_EQ(a.find("b"), &b);
+    EXPECT_EQ(w.find("a/b"), &b.gameObject());
+}
+
+TEST(Transform, NlerpReachesTheEndRotationAndTakesTheShortWay) {
+    glm::quat s = quatFromEulerDegrees({0, 0, 0});
+    glm::quat e = quatFromEulerDegrees({0, 90, 0});
+    glm::quat mid = nlerp(s, -e, 0.5f);  // the same rotation with the other sign
+    expectNear(mid * glm::vec3(0, 0, 1), glm::normalize(glm::vec3(1, 0, 1)));
+    glm::quat end = nlerp(s, e, 1.0f);
+    expectNear(end * glm::vec3(0, 0, 1), {1, 0, 0});
+}
+
+}  // namespace
+}  // namespace sr
