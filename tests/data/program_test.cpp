@@ -1,0 +1,106 @@
+// The stackrunner program as a user runs it: exit codes, reports and error messages.
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code;
+    std::string out;  // stdout and stderr together
+};
+
+Result run(const std::string& args) {
+    std::string cmd = std::string(SR_STACKRUNNER) + " " + args + " 2>&1";
+    Result r{-1, ""};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+fs::path tempDir(const std::string& name) {
+    fs::path d = fs::temp_directory_path() / ("sr_prog_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+TEST(Program, AHeadlessRunOfAnEmptySceneReportsItsFrames) {
+    fs::path d = tempDir("empty");
+    std::ofstream(d / "empty.json") << R"({"objects": []})";
+    Result r = run("--headless --scene-file " + (d / "empty.json").string() + " --frames 10 --data-dir " +
+                   (d / "data").string() + " --report -");
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto j = nlohmann::json::parse(r.out.substr(r.out.find('{')));
+    EXPECT_EQ(j["frames"], 10);
+    EXPECT_NEAR(j["time"].get<double>(), 10.0 / 60.0, 1e-5);
+    fs::remove_all(d);
+}
+
+TEST(Program, SecondsAndFrameTimeSetTheLengthOfTheRun) {
+    fs::path d = tempDir("seconds");
+    std::ofstream(d / "empty.json") << R"({"objects": []})";
+    Result r = run("--headless --scene-file " + (d / "empty.json").string() + " --seconds 1 --dt 0.05 --data-dir " +
+                   (d / "data").string() + " --report -");
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto j = nlohmann::json::parse(r.out.substr(r.out.find('{')));
+    EXPECT_EQ(j["frames"], 20);
+    fs::remove_all(d);
+}
+
+TEST(Program, BadArgumentsExitWithTwoAndNameTheArgument) {
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    for (const Case& c : {Case{"--headless --frames ten", "--frames expects a whole number"},
+                          Case{"--headless --frames 1 --size 100", "--size expects WIDTHxHEIGHT"},
+                          Case{"--headless --frames 1 --scene 99", "the scene list has"},
+                          Case{"--bogus", "unknown option '--bogus'"},
+                          Case{"--headless --frames 1 --input /nonexistent.json", "/nonexistent.json"}}) {
+        Result r = run(c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << " -> " << r.out;
+    }
+}
+
+TEST(Program, ValidateNamesTheFileAndTheMisspelledField) {
+    fs::path d = tempDir("validate");
+    fs::create_directories(d / "scenes");
+    std::ofstream(d / "scenes.json") << R"({"scenes": ["scenes/level.json"]})";
+    std::ofstream(d / "scenes/level.json") << R"({"objects": [{"name": "A", "rotaton": [0, 0, 0]}]})";
+    Result r = run("validate " + d.string());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("level.json: /objects/0/rotaton: unknown key 'rotaton'"), std::string::npos) << r.out;
+    fs::remove_all(d);
+}
+
+TEST(Program, TheShippedContentValidates) {
+    Result r = run(std::string("validate ") + SR_CONTENT_DIR);
+    EXPECT_EQ(r.code, 0) << r.out;
+}
+
+TEST(Program, ABrokenSceneStopsTheRunWithItsErrorsInsteadOfCrashing) {
+    fs::path d = tempDir("broken");
+    std::ofstream(d / "bad.json") << R"({"objects": [{"components": [{"type": "NoSuchThing"}]}]})";
+    Result r = run("--headless --frames 5 --data-dir " + (d / "data").string() + " --scene-file " +
+                   (d / "bad.json").string());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("unknown component type 'NoSuchThing'"), std::string::npos) << r.out;
+    fs::remove_all(d);
+}
+
+}  // namespace
