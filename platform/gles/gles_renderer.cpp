@@ -11,6 +11,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/core/log.h"
 #include "engine/render/mesh_data.h"
 #include "platform/gles/font_atlas.h"
 #include "platform/gles/shaders.h"
@@ -115,7 +116,9 @@ struct Batch {
     size_t firstInstance, instanceCount;
 };
 
-constexpr float kUiModeImage = 0.0f, kUiModeText = 1.0f, kUiModeShadow = 2.0f;
+constexpr float kUiModeImage = 0.0f, kUiModeText = 1.0f, kUiModeShadow = 2.0f, kUiModePlain = 3.0f;
+// Plain rects and shadows sample nothing, so they join whatever batch is open.
+constexpr GLuint kAnyTexture = 0;
 constexpr float kNoRadialFill = 2.0f;
 
 }  // namespace
@@ -182,7 +185,7 @@ struct GlesRenderer::Impl {
 void GlesRenderer::Impl::warnOnce(const std::string& text) {
     if (!warned.insert(text).second) return;
     warnings.push_back(text);
-    std::fprintf(stderr, "renderer: %s\n", text.c_str());
+    Log::warn("renderer: " + text);
 }
 
 template <class T>
@@ -620,8 +623,11 @@ void GlesRenderer::Impl::drawParticles(const RenderList& list, const glm::mat4& 
 void GlesRenderer::Impl::addUiQuad(GLuint texture, glm::vec2 min, glm::vec2 max, glm::vec2 uvMin,
                                    glm::vec2 uvMax, glm::vec4 color, glm::vec2 centre,
                                    glm::vec2 halfSize, glm::vec4 params) {
-    if (uiBatches.empty() || uiBatches.back().texture != texture)
+    if (texture == kAnyTexture) {
+        if (uiBatches.empty()) uiBatches.push_back({fontTexture, GLsizei(uiVertices.size()), 0});
+    } else if (uiBatches.empty() || uiBatches.back().texture != texture) {
         uiBatches.push_back({texture, GLsizei(uiVertices.size()), 0});
+    }
     const glm::vec2 corners[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
     const glm::vec2 uvs[4] = {uvMin, {uvMax.x, uvMin.y}, uvMax, {uvMin.x, uvMax.y}};
     for (int i : {0, 1, 2, 0, 2, 3})
@@ -648,7 +654,7 @@ void GlesRenderer::Impl::addUiElement(const render::UiDraw& ui) {
         const float soft = std::clamp(0.15f * std::min(half.x, half.y), 3.0f, 14.0f);
         const glm::vec2 off(0.0f, -0.6f * soft);
         const glm::vec2 grow(2.0f * soft);
-        addUiQuad(whiteTexture, ui.min + off - grow, ui.max + off + grow, {0, 0}, {1, 1}, ui.shadowColor,
+        addUiQuad(kAnyTexture, ui.min + off - grow, ui.max + off + grow, {0, 0}, {1, 1}, ui.shadowColor,
                   centre + off, half, glm::vec4(ui.cornerRadius, kUiModeShadow, kNoRadialFill, soft));
     }
     const float amount = std::clamp(ui.fillAmount, 0.0f, 1.0f);
@@ -677,8 +683,8 @@ void GlesRenderer::Impl::addUiElement(const render::UiDraw& ui) {
         case render::FillKind::Radial360: radial = amount; break;
     }
     if (ui.fill != render::FillKind::None && amount <= 0.0f) return;
-    addUiQuad(textureFor(ui.sprite), min, max, uvMin, uvMax, ui.color, centre, half,
-              glm::vec4(ui.cornerRadius, kUiModeImage, radial, 0.0f));
+    addUiQuad(ui.sprite ? textureFor(ui.sprite) : kAnyTexture, min, max, uvMin, uvMax, ui.color, centre, half,
+              glm::vec4(ui.cornerRadius, ui.sprite ? kUiModeImage : kUiModePlain, radial, 0.0f));
 }
 
 void GlesRenderer::Impl::addOverlay(glm::ivec2 screen) {

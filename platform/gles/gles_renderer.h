@@ -40,7 +40,7 @@ public:
     bool screenshot(const std::string& path, std::string& error) const;
 
     // Warnings about bad frame data (a texture whose pixel count does not match its size...),
-    // each reported once to stderr and kept here for tests.
+    // each logged once and kept here.
     const std::vector<std::string>& warnings() const;
 
     struct Impl;

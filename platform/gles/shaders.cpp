@@ -176,7 +176,8 @@ void main() {
 
 // UI in pixels. v_rect holds the fragment's offset from the element's centre and the element's
 // half size, for the rounded-corner distance; v_params: corner radius, mode (0 image, 1 text,
-// 2 soft shadow), radial fill amount (above 1: no radial fill), shadow softness.
+// 2 soft shadow, 3 plain colour), radial fill amount (above 1: no radial fill), shadow softness.
+// Shadows and plain colour sample nothing, so they share a batch with text or images.
 const char* const kUiVertex = R"(#version 300 es
 layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_uv;
@@ -210,13 +211,13 @@ void main() {
     if (v_params.y > 0.5 && v_params.y < 1.5) {
         c = vec4(v_color.rgb, v_color.a * texture(u_texture, v_uv).r);
     } else {
-        c = v_color * texture(u_texture, v_uv);
+        c = v_params.y > 1.5 ? v_color : v_color * texture(u_texture, v_uv);
         vec2 halfSize = v_rect.zw;
         float r = min(v_params.x, min(halfSize.x, halfSize.y));
         vec2 q = abs(v_rect.xy) - halfSize + r;
         float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
         float cover;
-        if (v_params.y > 1.5) {
+        if (v_params.y > 1.5 && v_params.y < 2.5) {
             cover = 1.0 - smoothstep(-v_params.w, v_params.w, d);
         } else {
             cover = clamp(0.5 - d, 0.0, 1.0);

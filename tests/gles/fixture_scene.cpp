@@ -1,5 +1,6 @@
 #include "tests/gles/fixture_scene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -25,6 +26,25 @@ std::shared_ptr<Texture> makeChecker(int size, int cells, glm::u8vec4 a, glm::u8
 
 namespace {
 
+// A cube face: a light bevel round a warm centre and a thin dark seam at the very edge, so
+// stacked cubes read as separate blocks.
+std::shared_ptr<Texture> makeBlockFace(int size) {
+    auto t = std::make_shared<Texture>();
+    t->width = t->height = size;
+    t->rgba.resize(size_t(size) * size_t(size) * 4);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int edge = std::min({x, y, size - 1 - x, size - 1 - y});
+            glm::u8vec4 c = edge < 2 ? glm::u8vec4(225, 110, 40, 255)
+                            : edge < 7 ? glm::u8vec4(255, 214, 120, 255)
+                                       : glm::u8vec4(255, 168, 56, 255);
+            uint8_t* p = &t->rgba[(size_t(y) * size_t(size) + size_t(x)) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    }
+    return t;
+}
+
 glm::mat4 at(glm::vec3 p, glm::vec3 scale = glm::vec3(1.0f), float yawDegrees = 0.0f) {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), p);
     m = glm::rotate(m, glm::radians(yawDegrees), glm::vec3(0, 1, 0));
@@ -35,8 +55,8 @@ glm::mat4 at(glm::vec3 p, glm::vec3 scale = glm::vec3(1.0f), float yawDegrees = 
 
 std::unique_ptr<FixtureScene> makeFixtureScene(int width, int height, int extraCubes) {
     auto s = std::make_unique<FixtureScene>();
-    s->checker = makeChecker(64, 2, {255, 196, 64, 255}, {255, 140, 40, 255});
-    s->tiles = makeChecker(64, 2, {120, 200, 255, 255}, {150, 215, 255, 255});
+    s->checker = makeBlockFace(64);
+    s->tiles = makeChecker(64, 2, {150, 190, 255, 255}, {190, 215, 255, 255});
 
     s->stackCube.mainTex = s->checker;
     s->stackCube.shadeColor = {0.75f, 0.45f, 0.6f, 1.0f};
@@ -51,6 +71,8 @@ std::unique_ptr<FixtureScene> makeFixtureScene(int width, int height, int extraC
     s->gem.emission = {0.1f, 0.3f, 0.15f};
     s->gem.shadeColor = {0.1f, 0.5f, 0.6f, 1.0f};
     s->wall.color = {1.0f, 0.4f, 0.45f, 1.0f};
+    s->rail.color = {0.95f, 0.97f, 1.0f, 1.0f};
+    s->rail.shadeColor = {0.55f, 0.6f, 0.95f, 1.0f};
     s->wall.shadeColor = {0.7f, 0.3f, 0.6f, 1.0f};
 
     RenderList& l = s->list;
@@ -73,8 +95,9 @@ std::unique_ptr<FixtureScene> makeFixtureScene(int width, int height, int extraC
     l.directionalLights.push_back({glm::normalize(glm::vec3(0.45f, -1.0f, 0.6f)), {1.0f, 0.96f, 0.88f}, 0.8f});
     l.pointLights.push_back({{1.2f, 1.5f, 12.0f}, {0.3f, 1.0f, 0.5f}, 0.8f, 4.0f});
 
-    // The track: a long tiled strip, 4 wide, and low walls along it.
+    // The track: a long tiled strip, 4 wide, with a rail along each edge.
     l.meshes.push_back({BuiltinMesh::Plane, &s->track, at({0, 0, 45}, {0.4f, 1.0f, 10.0f})});
+    for (float x : {-2.1f, 2.1f}) l.meshes.push_back({BuiltinMesh::Cube, &s->rail, at({x, 0.1f, 45}, {0.2f, 0.5f, 100.0f})});
     // A stack of three under the rider.
     for (int i = 0; i < 3; ++i) l.meshes.push_back({BuiltinMesh::Cube, &s->stackCube, at({0, 0.5f + float(i), 0})});
     l.meshes.push_back({BuiltinMesh::Capsule, &s->rider, at({0, 3.0f + 0.5f, 0}, glm::vec3(0.5f))});

@@ -10,8 +10,8 @@
 namespace sr::testing {
 
 struct FixtureScene {
-    std::shared_ptr<render::Texture> checker, tiles;
-    render::MaterialData stackCube, pickupCube, track, rider, gem, wall;
+    std::shared_ptr<render::Texture> checker, tiles;  // cube faces, track tiles
+    render::MaterialData stackCube, pickupCube, track, rail, rider, gem, wall;
     render::RenderList list;
 };
 

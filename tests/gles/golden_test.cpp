@@ -51,12 +51,12 @@ TEST(GoldenImage, FixtureSceneMatchesTheGoldenPicture) {
         << error << " (run with SR_REGENERATE_GOLDEN=1 to create it)";
     ASSERT_EQ(golden.width, actual.width);
     ASSERT_EQ(golden.height, actual.height);
-    const Difference d = compare(actual, golden, 24);
-    const size_t allowed = actual.rgba.size() / 4 / 200;  // 0.5% of the pixels
+    const Difference d = compare(actual, golden, 16);
+    const size_t allowed = actual.rgba.size() / 4 / 400;  // 0.25% of the pixels
     if (d.differing > allowed) {
         const std::string out = std::string(SR_TEST_OUTPUT_DIR) + "/fixture.actual.png";
         gles::writePng(out, actual, error);
-        FAIL() << d.differing << " pixels differ by more than 24 (largest " << d.largest
+        FAIL() << d.differing << " pixels differ by more than 16 (largest " << d.largest
                << "), allowed " << allowed << "; this frame was written to " << out;
     }
 }
