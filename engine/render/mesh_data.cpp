@@ -1,7 +1,10 @@
 #include "engine/render/mesh_data.h"
 
 #include <cmath>
+#include <iterator>
 #include <numbers>
+#include <stdexcept>
+#include <string>
 
 namespace sr::render {
 namespace {
@@ -181,7 +184,10 @@ MeshData makeQuad() {
 const MeshData& builtinMeshData(BuiltinMesh mesh) {
     static const MeshData meshes[] = {makeCube(),     makePlane(),      makeSphere(), makeCapsule(),
                                       makeCylinder(), makeOctahedron(), makeFlag(),   makeQuad()};
-    return meshes[static_cast<size_t>(mesh)];
+    const auto index = static_cast<size_t>(mesh);
+    if (index >= std::size(meshes))
+        throw std::out_of_range("builtinMeshData: unknown built-in mesh " + std::to_string(index));
+    return meshes[index];
 }
 
 const char* builtinMeshName(BuiltinMesh mesh) {

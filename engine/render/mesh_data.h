@@ -26,7 +26,8 @@ struct MeshData {
     size_t triangleCount() const { return indices.size() / 3; }
 };
 
-// Built on first use and kept for the program's life.
+// Built on first use and kept for the program's life. Throws std::out_of_range for a value
+// outside the enum.
 const MeshData& builtinMeshData(BuiltinMesh mesh);
 // A readable name ("cube", "plane"...) for logs and test names.
 const char* builtinMeshName(BuiltinMesh mesh);

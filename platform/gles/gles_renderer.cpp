@@ -152,6 +152,7 @@ struct GlesRenderer::Impl {
     std::vector<Batch> batches;
     std::map<std::pair<const render::MaterialData*, int>, std::vector<glm::mat4>> opaqueGroups;
     std::vector<std::pair<float, const render::MeshDraw*>> transparent;
+    std::vector<const render::PointLight*> points;
     std::vector<TrailVertex> trailVertices, trailEdges;
     std::vector<ParticleInstance> particles;
     std::vector<UiVertex> uiVertices;
@@ -446,7 +447,13 @@ void GlesRenderer::Impl::drawMeshes(const RenderList& list, const glm::mat4& vie
     transparent.clear();
 
     // Opaque draws grouped by material and mesh: one instanced call per group.
-    for (const render::MeshDraw& d : list.meshes) {
+    for (size_t i = 0; i < list.meshes.size(); ++i) {
+        const render::MeshDraw& d = list.meshes[i];
+        if (size_t(d.mesh) >= size_t(kMeshCount)) {
+            warnOnce("mesh draw " + std::to_string(i) + " names unknown built-in mesh " +
+                     std::to_string(int(d.mesh)) + "; skipped");
+            continue;
+        }
         const render::MaterialData* m = d.material ? d.material : &kDefaultMaterial;
         if (m->transparent) {
             const glm::vec4 viewPos = list.camera.view * d.model[3];
@@ -500,7 +507,7 @@ void GlesRenderer::Impl::drawMeshes(const RenderList& list, const glm::mat4& vie
     // The nearest point lights to the camera matter most on a phone-sized view.
     glm::vec4 pointPos[4]{};
     glm::vec3 pointColor[4]{};
-    std::vector<const render::PointLight*> points;
+    points.clear();
     for (const auto& p : list.pointLights) points.push_back(&p);
     const glm::vec3 eye = list.camera.position;
     std::sort(points.begin(), points.end(), [&](const auto* a, const auto* b) {

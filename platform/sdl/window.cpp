@@ -150,19 +150,34 @@ void Window::handleKey(const std::string& name, bool down, bool repeat, Input& i
     }
 }
 
+void Window::releasePointer(Input& input) {
+    // A press whose release will never reach us (the app lost focus mid-drag) ends here, so the
+    // game does not see a finger held forever.
+    if (mouseDown_ || primaryFinger_ >= 0) input.pointerUp(lastPointer_);
+    mouseDown_ = false;
+    primaryFinger_ = -1;
+}
+
 void Window::pollEvents(Input& input, WindowEvents& events) {
     const glm::ivec2 drawable = drawableSize();
     input.setScreenSize(drawable.x, drawable.y);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: events.quitRequested = true; break;
-            case SDL_APP_WILLENTERBACKGROUND: events.minimized = true; break;
+            case SDL_QUIT:
+            case SDL_APP_TERMINATING: events.quitRequested = true; break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                events.minimized = true;
+                releasePointer(input);
+                break;
             case SDL_APP_DIDENTERFOREGROUND: events.restored = true; break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_CLOSE: events.quitRequested = true; break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: events.focusLost = true; break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        events.focusLost = true;
+                        releasePointer(input);
+                        break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED: events.focusGained = true; break;
                     case SDL_WINDOWEVENT_MINIMIZED: events.minimized = true; break;
                     case SDL_WINDOWEVENT_RESTORED: events.restored = true; break;
@@ -185,6 +200,7 @@ void Window::pollEvents(Input& input, WindowEvents& events) {
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
                 const glm::vec2 p = windowPointToPixels({float(e.button.x), float(e.button.y)},
                                                         windowSize(), drawableSize());
+                lastPointer_ = p;
                 if (e.type == SDL_MOUSEBUTTONDOWN) {
                     mouseDown_ = true;
                     input.pointerDown(p);
@@ -196,8 +212,9 @@ void Window::pollEvents(Input& input, WindowEvents& events) {
             }
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                input.pointerMove(windowPointToPixels({float(e.motion.x), float(e.motion.y)},
-                                                      windowSize(), drawableSize()));
+                lastPointer_ = windowPointToPixels({float(e.motion.x), float(e.motion.y)}, windowSize(),
+                                                   drawableSize());
+                input.pointerMove(lastPointer_);
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
@@ -206,6 +223,7 @@ void Window::pollEvents(Input& input, WindowEvents& events) {
                 if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
                 const glm::vec2 p = touchToPixels({e.tfinger.x, e.tfinger.y}, drawableSize());
                 const long long finger = static_cast<long long>(e.tfinger.fingerId);
+                if (finger == primaryFinger_ || primaryFinger_ < 0) lastPointer_ = p;
                 if (e.type == SDL_FINGERDOWN) {
                     // The same finger down again means its lift was lost (focus went away
                     // mid-touch); take it as a fresh press rather than ignore it.

@@ -70,6 +70,7 @@ public:
 
 private:
     Window() = default;
+    void releasePointer(Input& input);
     void handleKey(const std::string& name, bool down, bool repeat, Input& input,
                    WindowEvents& events);
 
@@ -81,6 +82,7 @@ private:
     // The finger that drives the pointer, while one is down (phones report several).
     long long primaryFinger_ = -1;
     bool mouseDown_ = false;
+    glm::vec2 lastPointer_{0.0f};
 };
 
 }  // namespace sr::platform

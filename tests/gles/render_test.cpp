@@ -154,6 +154,18 @@ TEST_F(RendererTest, TextureWithWrongPixelCountIsReportedAndDrawnWhite) {
     EXPECT_TRUE(named) << "no warning names the texture's size and byte count";
 }
 
+TEST_F(RendererTest, MeshDrawOfAnUnknownMeshIsSkippedAndNamed) {
+    RenderList l = blankList();
+    l.meshes.push_back({render::BuiltinMesh::Cube, nullptr, glm::mat4(1.0f)});
+    l.meshes.push_back({static_cast<render::BuiltinMesh>(200), nullptr, glm::mat4(1.0f)});
+    gl_->renderer->draw(l);
+    EXPECT_EQ(gl_->renderer->lastStats().triangles, 12) << "the good cube is still drawn";
+    bool named = false;
+    for (const std::string& w : gl_->renderer->warnings())
+        named |= w.find("mesh draw 1") != std::string::npos && w.find("200") != std::string::npos;
+    EXPECT_TRUE(named) << "no warning names the draw and the mesh id";
+}
+
 TEST_F(RendererTest, ScreenshotFileStartsWithTheTopRowOfTheScreen) {
     RenderList l = blankList();
     UiDraw top;

@@ -98,9 +98,14 @@ class WindowEventTest : public ::testing::TestWithParam<EventCase> {};
 TEST_P(WindowEventTest, SdlEventsArriveAsInputAndLifecycleFlags) {
     testing::GlContext& gl = testing::glContext();
     ASSERT_TRUE(gl.window) << gl.error;
+    // Start each case from a clean window: drop what the driver queued, and end any press an
+    // earlier case left down (losing focus does that).
     Input input;
     WindowEvents drained;
-    gl.window->pollEvents(input, drained);  // whatever the driver queued on its own
+    SDL_Event reset = windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    SDL_PushEvent(&reset);
+    gl.window->pollEvents(input, drained);
+    input.beginFrame();
     for (SDL_Event e : GetParam().events) {
         e.common.timestamp = SDL_GetTicks();
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
@@ -165,6 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const Input&, const WindowEvents& ev) {
                       EXPECT_TRUE(ev.pauseRequested());
                       EXPECT_TRUE(ev.resumeRequested());
+                  }},
+        EventCase{"LosingFocusMidPressReleasesThePointer",
+                  {mouseButton(SDL_MOUSEBUTTONDOWN, 30, 40), windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)},
+                  [](const Input& in, const WindowEvents& ev) {
+                      EXPECT_TRUE(ev.focusLost);
+                      EXPECT_TRUE(in.pointerWentUp());
+                      EXPECT_EQ(in.pointerPosition(), glm::vec3(30, 440, 0));
                   }},
         EventCase{"MinimisingPauses", {windowEvent(SDL_WINDOWEVENT_MINIMIZED)},
                   [](const Input&, const WindowEvents& ev) {
