@@ -1,12 +1,13 @@
 // Renderer frame time on the offscreen llvmpipe context for the runner scene with 50 and 500
-// extra cubes, at the default phone-shaped window size. glFinish makes the time include the
-// rasterising, not just the submission.
+// extra cubes, at the default phone-shaped window size, with the window's default 4x MSAA and
+// without it. glFinish makes the time include the rasterising, not just the submission.
 
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "platform/gles/gles_renderer.h"
 #include "platform/sdl/window.h"
@@ -20,23 +21,27 @@ struct Context {
     std::string error;
 };
 
-Context& context() {
-    static Context c = [] {
-        Context ctx;
+// One window per MSAA setting, kept for the whole run.
+Context& context(int msaaSamples) {
+    static std::map<int, Context> contexts;
+    auto it = contexts.find(msaaSamples);
+    if (it == contexts.end()) {
         setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+        Context ctx;
         sr::platform::WindowConfig config;
         config.offscreen = true;
         config.vsync = false;
-        if (const char* m = std::getenv("SR_BENCH_MSAA")) config.msaaSamples = std::atoi(m);
+        config.msaaSamples = msaaSamples;
         ctx.window = sr::platform::Window::create(config, ctx.error);
         if (ctx.window) ctx.renderer = sr::gles::GlesRenderer::create(ctx.error);
-        return ctx;
-    }();
-    return c;
+        it = contexts.emplace(msaaSamples, std::move(ctx)).first;
+    }
+    if (it->second.window) it->second.window->makeCurrent();
+    return it->second;
 }
 
 void BM_RenderFrame(benchmark::State& state) {
-    Context& c = context();
+    Context& c = context(int(state.range(1)));
     if (!c.renderer) {
         state.SkipWithError(c.error.c_str());
         return;
@@ -54,7 +59,11 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["submit_ms"] = stats.frameMs;
     state.SetLabel(std::to_string(size.x) + "x" + std::to_string(size.y));
 }
-BENCHMARK(BM_RenderFrame)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderFrame)
+    ->ArgNames({"cubes", "msaa"})
+    ->ArgsProduct({{50, 500}, {4, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -468,8 +468,13 @@ void GlesRenderer::Impl::drawMeshes(const RenderList& list, const glm::mat4& vie
             it = opaqueGroups.erase(it);
             continue;
         }
-        batches.push_back({BuiltinMesh(it->first.second), it->first.first, instances.size(), it->second.size()});
-        instances.insert(instances.end(), it->second.begin(), it->second.end());
+        // Near to far inside the batch, so depth testing rejects hidden cubes before shading.
+        std::vector<glm::mat4>& mats = it->second;
+        const glm::mat4& view = list.camera.view;
+        auto depth = [&](const glm::mat4& m) { return -(view * m[3]).z; };
+        std::sort(mats.begin(), mats.end(), [&](const glm::mat4& a, const glm::mat4& b) { return depth(a) < depth(b); });
+        batches.push_back({BuiltinMesh(it->first.second), it->first.first, instances.size(), mats.size()});
+        instances.insert(instances.end(), mats.begin(), mats.end());
         ++it;
     }
     const size_t opaqueBatches = batches.size();

@@ -133,6 +133,8 @@ std::string Window::glDescription() const {
 
 void Window::swap() { SDL_GL_SwapWindow(window_); }
 
+void Window::makeCurrent() { SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)); }
+
 void Window::handleKey(const std::string& name, bool down, bool repeat, Input& input,
                        WindowEvents& events) {
     if (!down) {

@@ -58,6 +58,8 @@ public:
     void pollEvents(Input& input, WindowEvents& events);
     // Presents the back buffer. Take screenshots before this.
     void swap();
+    // Makes this window's context current again (only needed with several windows).
+    void makeCurrent();
 
     glm::ivec2 drawableSize() const;  // pixels, what the renderer draws
     glm::ivec2 windowSize() const;    // points, what the desktop sees
