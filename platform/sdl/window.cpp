@@ -91,7 +91,9 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& 
     }
     SDL_GL_MakeCurrent(w->window_, w->context_);
     // Adaptive vsync first, then plain; headless drivers refuse both and the frame cap takes over.
-    w->vsync_ = config.vsync && (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0);
+    // The offscreen driver accepts a swap interval and then ignores it, so it never counts.
+    w->vsync_ = config.vsync && !offscreen &&
+                (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0);
     if (!config.vsync) SDL_GL_SetSwapInterval(0);
     w->fullscreen_ = (SDL_GetWindowFlags(w->window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     return w;
@@ -146,6 +148,7 @@ void Window::handleKey(const std::string& name, bool down, bool repeat, Input& i
     if (name == "escape" || name == "ac back") events.quitRequested = true;
     if (name == "m") events.muteToggled = true;
     if (name == "f3") events.overlayToggled = true;
+    if (name == "f12") events.screenshotRequested = true;
     if (name == "f11") {
         setFullscreen(!fullscreen_);
         events.fullscreenToggled = true;

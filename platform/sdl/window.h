@@ -2,6 +2,16 @@
 // The game's window with an OpenGL ES 3 context, and the translation of SDL's events into
 // sr::Input and lifecycle flags. With no display (or when asked) it runs on SDL's offscreen
 // video driver, which still gives a GL context, so screenshots and tests need no X server.
+//
+// A frame of the program, roughly:
+//   WindowEvents ev;
+//   window->pollEvents(input, ev);            // then world.frame(), which calls input.beginFrame()
+//   if (ev.overlayToggled) renderer->toggleOverlay();
+//   list.screenWidth/Height = window->drawableSize();
+//   renderer->draw(list);
+//   if (ev.screenshotRequested) renderer->screenshot(path, error);  // before swap
+//   window->swap();
+//   frameCap.wait();                          // vsync is not everywhere
 
 #include <memory>
 #include <string>
@@ -39,6 +49,7 @@ struct WindowEvents {
     bool muteToggled = false;      // M
     bool overlayToggled = false;   // F3
     bool fullscreenToggled = false;  // F11 (already applied)
+    bool screenshotRequested = false;  // F12
 
     // The game should pause while this frame's events say it went away.
     bool pauseRequested() const { return focusLost || minimized; }

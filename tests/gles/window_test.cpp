@@ -160,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(in.keyWentDown("m"));
                       EXPECT_TRUE(in.keyWentDown("f3"));
                   }},
+        EventCase{"F12AsksForAScreenshot", {keyEvent(SDL_KEYDOWN, SDLK_F12)},
+                  [](const Input&, const WindowEvents& ev) { EXPECT_TRUE(ev.screenshotRequested); }},
         EventCase{"SpaceIsAKeyWithItsLowerCaseName", {keyEvent(SDL_KEYDOWN, SDLK_SPACE)},
                   [](const Input& in, const WindowEvents& ev) {
                       EXPECT_TRUE(in.keyHeld("space"));
