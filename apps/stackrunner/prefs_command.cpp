@@ -128,7 +128,7 @@ int listKeys(const fs::path& dataDir, std::ostream& out) {
     for (const auto& spec : saved::Keys) {
         bool present = false;
         for (const auto& e : entries) present = present || e.key == spec.key;
-        if (!present) out << pad(spec.key) << "   (absent; reads as " << spec.defaultValue << ")\n";
+        if (!present) out << pad(spec.key) << "   (absent: " << spec.whenAbsent << ")\n";
     }
     return 0;
 }
