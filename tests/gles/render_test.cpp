@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <stb/stb_image.h>
 
 #include "tests/gles/fixture_scene.h"
@@ -152,6 +153,25 @@ TEST_F(RendererTest, TextureWithWrongPixelCountIsReportedAndDrawnWhite) {
     bool named = false;
     for (const std::string& w : gl_->renderer->warnings()) named |= w.find("2x2 has 3 bytes") != std::string::npos;
     EXPECT_TRUE(named) << "no warning names the texture's size and byte count";
+}
+
+TEST_F(RendererTest, TransparentMeshBlendsOverOpaqueOnesWhateverTheListOrder) {
+    render::MaterialData glass, solid;
+    glass.color = {1, 0, 0, 0.5f};
+    glass.transparent = true;
+    glass.unlit = true;
+    solid.color = {0, 1, 0, 1};
+    solid.unlit = true;
+    RenderList l = blankList();
+    l.camera.view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
+    l.camera.projection = glm::perspective(glm::radians(60.0f), float(kW) / float(kH), 0.1f, 50.0f);
+    l.camera.position = {0, 0, 5};
+    // The glass comes first in the list and is nearer the camera.
+    l.meshes.push_back({render::BuiltinMesh::Cube, &glass, glm::translate(glm::mat4(1.0f), {0, 0, 2})});
+    l.meshes.push_back({render::BuiltinMesh::Cube, &solid, glm::mat4(1.0f)});
+    const glm::u8vec4 c = pixel(drawAndRead(l), kW / 2, kH / 2);
+    EXPECT_GT(c.r, 100) << "the glass is missing";
+    EXPECT_GT(c.g, 100) << "the solid cube does not show through the glass";
 }
 
 TEST_F(RendererTest, MeshDrawOfAnUnknownMeshIsSkippedAndNamed) {
