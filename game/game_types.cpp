@@ -2,12 +2,78 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/world.h"
+#if SR_WITH_GAMEPLAY
+#include "game/effects/hyper_audio.h"
+#include "game/gameplay/box.h"
+#include "game/gameplay/camera_controller.h"
+#include "game/gameplay/dev_aids.h"
+#include "game/gameplay/finish_step.h"
+#include "game/gameplay/moving_obstacle.h"
+#include "game/gameplay/player_anim.h"
+#include "game/gameplay/player_controller.h"
+#endif
+#include "engine/core/log.h"
+#include "engine/prefs/prefs_store.h"
+#include "game/levels/player_prefs.h"
+
 namespace sr {
 
-void registerGameTypes(TypeRegistry&) {}
+void registerGameTypes([[maybe_unused]] TypeRegistry& registry) {
+#if SR_WITH_GAMEPLAY
+    HyperAudioManager::reflect(registry);
+    PlayerController::reflect(registry);
+    Box::reflect(registry);
+    FinishStep::reflect(registry);
+    MovingObstacle::reflect(registry);
+    CameraController::reflect(registry);
+    PlayerAnim::reflect(registry);
+    TouchToStart::reflect(registry);
+    DevStartCubes::reflect(registry);
+#endif
+}
 
-bool startGameServices(World&, const std::string&, std::string&) { return true; }
+void registerGameAssets([[maybe_unused]] Content& content) {
+#if SR_WITH_GAMEPLAY
+    HyperAudioEvent::registerAssetKind(content);
+#endif
+}
 
-void fillGameReport(World&, nlohmann::json&) {}
+struct GameServices::State {
+    std::unique_ptr<PrefsStore> prefs;
+};
+
+std::unique_ptr<GameServices> GameServices::start(World&, const std::string& dataDir, std::string&) {
+    std::unique_ptr<GameServices> s(new GameServices());
+    s->state_ = std::make_unique<State>();
+    // Opening never fails the game: a damaged file is kept aside and a fresh store starts.
+    s->state_->prefs = std::make_unique<PrefsStore>(dataDir);
+    const auto& report = s->state_->prefs->openReport();
+    if (report.recovered) Log::warn("saved progress was damaged and kept as " + report.keptAs.string());
+    PlayerPrefs::install(s->state_->prefs.get());
+    return s;
+}
+
+GameServices::~GameServices() {
+    if (state_ && &PlayerPrefs::current() == state_->prefs.get()) PlayerPrefs::install(nullptr);
+}
+
+void fillGameReport(World&, [[maybe_unused]] nlohmann::json& report) {
+#if SR_WITH_GAMEPLAY
+    PlayerController* p = PlayerController::Instance.get();
+    if (!p) {
+        report["outcome"] = nullptr;
+        return;
+    }
+    report["outcome"] = !p->IsDead ? "running" : (p->IsDancing ? "win" : "death");
+    report["stack"] = p->CurrentStackNum;
+    report["multiplier"] = p->lastMultiplier() > 0 ? nlohmann::json(p->lastMultiplier()) : nlohmann::json(nullptr);
+    glm::vec3 pos = p->transform().position();
+    report["player"] = {pos.x, pos.y, pos.z};
+    report["graphics_x"] = p->Graphics ? p->Graphics->transform().localPosition().x : 0.0f;
+    report["speed_multiplier"] = p->SpeedMultiplier;
+    report["climbing"] = p->IsClimbing;
+#endif
+}
 
 }  // namespace sr

@@ -35,11 +35,10 @@ std::string defaultDataDir() {
 GameApp::GameApp() { registerAllTypes(registry_); }
 
 GameApp::~GameApp() {
-    // Objects go before the systems they registered with.
-    if (world_) {
-        systems_.reset();
-    }
+    // Objects go before the systems they registered with, and the saves last.
     world_.reset();
+    systems_.reset();
+    services_.reset();
 }
 
 bool GameApp::start(const Options& options, std::string& error) {
@@ -65,7 +64,8 @@ bool GameApp::start(const Options& options, std::string& error) {
         error = "--data-dir: cannot create '" + dataDir + "': " + ec.message();
         return false;
     }
-    if (!startGameServices(*world_, dataDir, error)) return false;
+    services_ = GameServices::start(*world_, dataDir, error);
+    if (!services_) return false;
 
     systems_ = std::make_unique<EngineSystems>(*world_, *content_);
 

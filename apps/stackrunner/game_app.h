@@ -12,6 +12,7 @@
 #include "apps/stackrunner/options.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
+#include "game/game_types.h"
 
 namespace sr::app {
 
@@ -40,6 +41,7 @@ private:
     std::unique_ptr<Content> content_;
     std::unique_ptr<World> world_;
     std::unique_ptr<EngineSystems> systems_;
+    std::unique_ptr<GameServices> services_;
     InputScript script_;
     bool hasScript_ = false;
     long frames_ = 0;

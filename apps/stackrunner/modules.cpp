@@ -8,14 +8,14 @@ namespace sr::app {
 
 void registerAllTypes(TypeRegistry& registry) { registerGameTypes(registry); }
 
-void registerAllAssets(Content&) {}
+void registerAllAssets(Content& content) { registerGameAssets(content); }
 
 EngineSystems::EngineSystems(World& world, Content&) : world_(world) {
     for (auto& s : systems_) world_.addSystem(s.get());
 }
 
-EngineSystems::~EngineSystems() {
-    for (auto& s : systems_) world_.removeSystem(s.get());
-}
+// The world goes first (its components unregister from the systems), then the systems; they do
+// not touch the world again.
+EngineSystems::~EngineSystems() = default;
 
 }  // namespace sr::app

@@ -55,10 +55,7 @@ bool parseDouble(const std::string& s, double& v) {
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
     size_t i = 0;
-    if (!args.empty() && (args[0] == "validate" || args[0] == "prefs" || args[0] == "run")) {
-        o.command = args[0];
-        i = 1;
-    }
+    bool commandSeen = false;
     auto value = [&](const std::string& flag, std::string& out) {
         if (i + 1 >= args.size()) {
             error = flag + " needs a value";
@@ -118,6 +115,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!value(a, o.contentDir)) return false;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return error = "unknown option '" + a + "' (see --help)", false;
+        } else if (!commandSeen && (a == "validate" || a == "prefs" || a == "run")) {
+            // The command may stand anywhere among the options: "--data-dir D prefs" works too.
+            o.command = a;
+            commandSeen = true;
         } else if (o.command == "validate" || o.command == "prefs") {
             o.commandArgs.push_back(a);
         } else {

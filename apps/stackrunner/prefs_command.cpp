@@ -76,15 +76,15 @@ const char* formName(saved::Form form) {
 bool wantsInteger(saved::Form form) { return form == saved::Form::Integer || form == saved::Form::Boolean; }
 
 // One stored value as the game reads it.
-std::string describe(const PrefsStore::Entry& entry, const saved::KeySpec* spec) {
+std::string describe(const PrefsStore::Entry& entry, const saved::KeyInfo* info) {
     const auto* number = std::get_if<std::int32_t>(&entry.value);
     const auto* text = std::get_if<std::string>(&entry.value);
-    if (!spec) return number ? std::to_string(*number) : quote(*text) + "  (not a key the game uses)";
-    if (wantsInteger(spec->form) != (number != nullptr)) {
+    if (!info) return number ? std::to_string(*number) : quote(*text) + "  (not a key the game uses)";
+    if (wantsInteger(info->form) != (number != nullptr)) {
         std::string stored = number ? "integer " + std::to_string(*number) : "text " + quote(*text);
-        return stored + "  (wrong type: the game wants " + formName(spec->form) + ")";
+        return stored + "  (wrong type: the game wants " + formName(info->form) + ")";
     }
-    switch (spec->form) {
+    switch (info->form) {
         case saved::Form::Integer: return std::to_string(*number);
         case saved::Form::Boolean:
             return *number == 1 ? "true" : *number == 0 ? "false" : "false  (stored " + std::to_string(*number) + ")";
@@ -116,19 +116,19 @@ int listKeys(const fs::path& dataDir, std::ostream& out) {
         out << "no saved progress in " << dataDir.string() << " (no " << PrefsStore::kFileName << ")\n";
     }
     size_t width = 0;
-    for (const auto& spec : saved::Keys) width = std::max(width, spec.key.size());
+    for (const auto& info : saved::Keys) width = std::max(width, info.key.size());
     for (const auto& e : entries) width = std::max(width, e.key.size());
     auto pad = [&](std::string_view key) { return std::string(key) + std::string(width - key.size(), ' '); };
     // The game's keys first, in the order of the key table, then any others.
-    for (const auto& spec : saved::Keys)
+    for (const auto& info : saved::Keys)
         for (const auto& e : entries)
-            if (e.key == spec.key) out << pad(e.key) << " = " << describe(e, &spec) << "\n";
+            if (e.key == info.key) out << pad(e.key) << " = " << describe(e, &info) << "\n";
     for (const auto& e : entries)
         if (!saved::findKey(e.key)) out << pad(e.key) << " = " << describe(e, nullptr) << "\n";
-    for (const auto& spec : saved::Keys) {
+    for (const auto& info : saved::Keys) {
         bool present = false;
-        for (const auto& e : entries) present = present || e.key == spec.key;
-        if (!present) out << pad(spec.key) << "   (absent: " << spec.whenAbsent << ")\n";
+        for (const auto& e : entries) present = present || e.key == info.key;
+        if (!present) out << pad(info.key) << "   (absent: " << info.whenAbsent << ")\n";
     }
     return 0;
 }
@@ -157,10 +157,10 @@ int setKey(const fs::path& dataDir, const std::string& key, const std::string& v
     } else {
         return badArguments(err, "the value must be int:N or text:S, not \"" + value + "\"");
     }
-    const auto* spec = saved::findKey(key);
-    if (spec && wantsInteger(spec->form) != number.has_value())
-        return badArguments(err, "\"" + key + "\" holds " + formName(spec->form) + "; use " +
-                                     (wantsInteger(spec->form) ? "int:N" : "text:S"));
+    const auto* info = saved::findKey(key);
+    if (info && wantsInteger(info->form) != number.has_value())
+        return badArguments(err, "\"" + key + "\" holds " + formName(info->form) + "; use " +
+                                     (wantsInteger(info->form) ? "int:N" : "text:S"));
     PrefsStore store(dataDir);
     if (auto code = refuseIfNotPersistent(store, err)) return *code;
     bool ok = number ? store.setInt(key, *number) : store.setString(key, *text);
@@ -168,8 +168,8 @@ int setKey(const fs::path& dataDir, const std::string& key, const std::string& v
         err << "stackrunner prefs: could not write " << key << "\n";
         return 1;
     }
-    if (!spec) out << "note: \"" << key << "\" is not a key the game uses\n";
-    out << key << " = " << describe({key, number ? PrefsStore::Value(*number) : PrefsStore::Value(*text)}, spec)
+    if (!info) out << "note: \"" << key << "\" is not a key the game uses\n";
+    out << key << " = " << describe({key, number ? PrefsStore::Value(*number) : PrefsStore::Value(*text)}, info)
         << "\n";
     return 0;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The date text form of "LastPlay" (spec Part 2.1): the local date and time (not UTC) in the
+// The date text form of "LastPlay": the local date and time (not UTC) in the
 // culture's short date pattern, a space, and its long time pattern with seconds; read back with
 // the same culture. Whole seconds only.
 //

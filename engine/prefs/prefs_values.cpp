@@ -30,7 +30,7 @@ std::string encodeIntArray(std::span<const std::int32_t> values) {
 
 std::optional<std::vector<std::int32_t>> decodeIntArray(std::string_view text, std::string_view key) {
     auto bytes = base64Decode(text);
-    // Text that is not Base64 is left open by the spec; it is treated as a length that does not fit.
+    // Text that is not Base64 is not a stored form at all; it is treated as a length that does not fit.
     if (!bytes || bytes->empty() || (bytes->size() - 1) % 4 != 0) {
         Log::error("Corrupt preference file for " + std::string(key));
         return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
 // Booleans and integer arrays kept in the preferences store, in the stored forms of the saved
-// progress (spec Part 2.1). Data written by these must be read back unchanged, on any host.
+// progress. Data written by these must be read back unchanged, on any host.
 //
 // Boolean: the integer 1 (true) or 0 (false) under the key; only exactly 1 reads as true.
 // Integer array: a text under the key, the standard Base64 of the bytes
@@ -26,7 +26,7 @@ bool getBool(const PrefsStore& store, std::string_view key, bool defaultValue);
 // The stored text of an integer array.
 std::string encodeIntArray(std::span<const std::int32_t> values);
 // The array in a stored text; nothing when the text is not an integer array, after the error
-// log line of the spec naming key ("Corrupt preference file for KEY" for a length that does not
+// fixed log line naming the key ("Corrupt preference file for KEY" for a length that does not
 // fit, or text that is not Base64; "KEY is not a Int32 array" for another type marker).
 std::optional<std::vector<std::int32_t>> decodeIntArray(std::string_view text, std::string_view key);
 

@@ -1,6 +1,6 @@
 #pragma once
 // The game's process-wide preferences store: the statics through which game classes read and
-// write saved progress directly, at the moment they need to (spec Part 2.1). The program opens
+// write saved progress directly, at the moment they need to. The program opens
 // a PrefsStore on its data folder and installs it; game code never opens one itself.
 //
 // With no store installed (a test or tool that did not install one) a store in memory stands in,
@@ -36,7 +36,7 @@ public:
 
     static std::int32_t getInt(std::string_view key, std::int32_t defaultValue);
     static std::int32_t getInt(std::string_view key);
-    // Plain writes report nothing (spec Part 2.1); a failure is logged by the store.
+    // Plain writes report nothing; a failure is logged by the store.
     static void setInt(std::string_view key, std::int32_t value);
     static std::string getString(std::string_view key);
     static void setString(std::string_view key, std::string_view value);

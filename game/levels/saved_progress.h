@@ -1,5 +1,5 @@
 #pragma once
-// The saved-progress keys of spec Part 2.1: every key the game writes, its type, its default
+// The saved-progress keys of the game: every key the game writes, its type, its default
 // and its stored form. The classes that own a key (GameManager.CurrentLevelKey,
 // UIManager.GEMKEY, ShopMenu.PurchasedKeys, ...) declare their constant from these.
 // Keys are case-sensitive: "CubeUP" has two capitals, "GemUp" one.
@@ -58,14 +58,14 @@ inline constexpr int PCubesDefaultSize = 1;
 inline constexpr std::string_view IsRateDone = "isRateDone";
 inline constexpr bool IsRateDoneDefault = false;
 
-struct KeySpec {
+struct KeyInfo {
     std::string_view key;
     Form form;
-    std::string_view owner;         // the constant that declares it in the spec
+    std::string_view owner;         // the constant that declares it
     std::string_view whenAbsent;    // what reading it gives when absent, for people
 };
 
-inline constexpr std::array<KeySpec, 9> Keys{{
+inline constexpr std::array<KeyInfo, 9> Keys{{
     {CurrentLevel, Form::Integer, "GameManager.CurrentLevelKey", "reads as 1"},
     {SelectedSeed, Form::Integer, "GameManager.LevelSeedKey", "a fresh random seed in [0, 200) at each read"},
     {CurrentCubeMat, Form::Integer, "ShopMenu.CurrentItemKey", "reads as 0"},
@@ -77,9 +77,9 @@ inline constexpr std::array<KeySpec, 9> Keys{{
     {IsRateDone, Form::Boolean, "RateUs.isRateDone", "reads as false"},
 }};
 
-constexpr const KeySpec* findKey(std::string_view key) {
-    for (const auto& spec : Keys)
-        if (spec.key == key) return &spec;
+constexpr const KeyInfo* findKey(std::string_view key) {
+    for (const auto& info : Keys)
+        if (info.key == key) return &info;
     return nullptr;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The start-cube upgrade (spec Part 3.3). For now only its key and its static value, which
+// The start-cube upgrade. For now only its key and its static value, which
 // reads saved progress directly and works with no upgrade object in the scene; the behaviour
 // (buttons, prices, ad path) joins this class with the Upgrades work.
 

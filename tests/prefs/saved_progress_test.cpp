@@ -1,4 +1,4 @@
-// Saved progress as the game reads it (spec Parts 2.1 and 3.3): the process-wide store the
+// Saved progress as the game reads it: the process-wide store the
 // program installs, the fresh-install values, and the upgrades' static values.
 
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ TEST(SavedProgress, AfterAnEraseAllEveryKeyReadsAsAbsent) {
     EXPECT_TRUE(PlayerPrefs::setIntArray(saved::PCubes, skins));
     EXPECT_TRUE(PlayerPrefs::setBool(saved::IsRateDone, true));
     PlayerPrefs::deleteAll();
-    for (const auto& spec : saved::Keys) EXPECT_FALSE(PlayerPrefs::hasKey(spec.key)) << spec.key;
+    for (const auto& info : saved::Keys) EXPECT_FALSE(PlayerPrefs::hasKey(info.key)) << info.key;
     EXPECT_EQ(GemUpgrade::GemMultiplier(), 1);
     EXPECT_EQ(PlayerPrefs::getIntArray(saved::PCubes, 0, 1), std::vector<std::int32_t>{0});
 }

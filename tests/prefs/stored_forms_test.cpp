@@ -1,5 +1,5 @@
-// The stored forms of booleans and integer arrays (spec Part 2.1), through a real store: what is
-// written must be exactly the spec's text, and what another writer left must read as the spec says.
+// The stored forms of booleans and integer arrays, through a real store: what is
+// written must be exactly the fixed text, and what another writer left must read as the game expects.
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 02 00 00 00 00: a well-sized array of another type.
         {"WrongTypeMarker", false, "AgAAAAA=", "PCubes is not a Int32 array"},
         {"MarkerZeroEmpty", false, "AA==", "PCubes is not a Int32 array"},
-        // Left open by the spec: text that is not Base64 is treated like a bad length.
+        // Text that is not Base64 is treated like a bad length.
         {"NotBase64", false, "[0, 3]", "Corrupt preference file for PCubes"},
         {"Base64WithLineBreak", false, "AQAA\nAAADAAAA", "Corrupt preference file for PCubes"},
         {"MisplacedPadding", false, "AQ==AQ==", "Corrupt preference file for PCubes"},

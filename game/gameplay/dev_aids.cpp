@@ -1,0 +1,31 @@
+#include "game/gameplay/dev_aids.h"
+
+#include "engine/core/world.h"
+#include "engine/data/type_builder.h"
+#include "game/gameplay/player_controller.h"
+#include "game/levels/player_prefs.h"
+#include "game/ui/cube_upgrade.h"
+
+namespace sr {
+
+void TouchToStart::reflect(TypeRegistry& r) {
+    // Late in the frame, like a UI click: the press that starts the run is not a drag.
+    TypeBuilder<TouchToStart>(r, "TouchToStart").order(100);
+}
+
+void TouchToStart::update() {
+    PlayerController* p = PlayerController::Instance.get();
+    if (!p || p->SpeedMultiplier != 0.0f || p->IsDead) return;
+    // A click: the run starts when the first tap is released.
+    if (world().input().pointerWentUp()) p->StartMoving();
+}
+
+void DevStartCubes::reflect(TypeRegistry& r) {
+    TypeBuilder<DevStartCubes>(r, "DevStartCubes").order(-100).field("Level", &DevStartCubes::Level);
+}
+
+void DevStartCubes::awake() {
+    if (CubeUpgrade::currentLevel() - 1 < Level) PlayerPrefs::setInt(CubeUpgrade::CurrentUpgradeKey, Level);
+}
+
+}  // namespace sr

@@ -1,0 +1,49 @@
+#include "game/gameplay/moving_obstacle.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/data/type_builder.h"
+#include "game/gameplay/finish_step.h"
+
+namespace sr {
+
+void MovingObstacle::reflect(TypeRegistry& r) {
+    TypeBuilder<MovingObstacle>(r, "MovingObstacle")
+        .field("Speed", &MovingObstacle::Speed)
+        .field("Length", &MovingObstacle::Length)
+        .field("Offset", &MovingObstacle::Offset)
+        .field("Right", &MovingObstacle::Right);
+}
+
+void FinishStep::reflect(TypeRegistry& r) {
+    TypeBuilder<FinishStep>(r, "FinishStep").field("Multiplier", &FinishStep::Multiplier);
+}
+
+void MovingObstacle::start() {
+    if (Speed <= 0.0f || Length <= 0.0f) {
+        // The path would be a division by zero; hold still instead of flying off to NaN.
+        Log::warn("MovingObstacle on '" + gameObject().name() + "': Speed and Length must be above zero");
+        setEnabled(false);
+        return;
+    }
+    Duration = Length / Speed;
+    glm::vec3 p = transform().position();
+    glm::vec3 r = transform().right();
+    StartPos = p - r * (Offset + 0.5f * Length);
+    EndPos = p + r * (0.5f * Length - Offset);
+    time = glm::length(p - StartPos) / Length * Duration;
+}
+
+void MovingObstacle::update() {
+    float d = Right ? world().clock().deltaTime : -world().clock().deltaTime;
+    time = std::clamp(time + d * Speed, 0.0f, Duration);
+    float f = time / Duration;
+    transform().setPosition(glm::mix(StartPos, EndPos, f));
+    if (f == 1.0f)
+        Right = false;
+    else if (f == 0.0f)
+        Right = true;
+}
+
+}  // namespace sr

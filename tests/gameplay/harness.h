@@ -1,0 +1,67 @@
+#pragma once
+// Runs the game headless in-process on a fixture scene with scripted input, as the program does,
+// so scenario tests can read both the report and the live objects.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "apps/stackrunner/game_app.h"
+#include "game/gameplay/player_controller.h"
+
+namespace sr::test {
+
+class Scenario {
+public:
+    // `scene` is a fixture file name in tests/gameplay/fixtures or a path; `input` a JSON list
+    // of events (may be empty).
+    Scenario(const std::string& scene, const nlohmann::json& input = nlohmann::json::array(),
+             const std::string& name = ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+        dir_ = std::filesystem::temp_directory_path() / ("sr_scenario_" + std::to_string(::getpid()) + "_" + name);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        app::Options o;
+        o.headless = true;
+        o.contentDir = SR_CONTENT_DIR;
+        o.dataDir = (dir_ / "data").string();
+        o.sceneFile = std::filesystem::path(scene).is_absolute() ? scene : std::string(SR_FIXTURES) + "/" + scene;
+        std::string inputFile = (dir_ / "input.json").string();
+        std::ofstream(inputFile) << input.dump();
+        o.inputFile = inputFile;
+        std::string error;
+        started_ = app_.start(o, error);
+        EXPECT_TRUE(started_) << error;
+    }
+    ~Scenario() {
+        std::string e;
+        if (started_) app_.finish(e);
+        std::filesystem::remove_all(dir_);
+    }
+    bool started() const { return started_; }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) app_.frame(1.0f / 60.0f);
+    }
+    void seconds(double s) { frames(int(s * 60.0 + 0.5)); }
+    nlohmann::json report() const { return app_.report(); }
+    World& world() { return app_.world(); }
+    PlayerController* player() { return PlayerController::Instance.get(); }
+
+private:
+    std::filesystem::path dir_;
+    app::GameApp app_;
+    bool started_ = false;
+};
+
+// Pointer events for a tap and for a drag, in pixels on the default 1080x1920 screen.
+inline nlohmann::json tap(double t, float x = 540, float y = 600) {
+    return nlohmann::json::array({{{"t", t}, {"type", "down"}, {"x", x}, {"y", y}},
+                                  {{"t", t + 0.05}, {"type", "up"}, {"x", x}, {"y", y}}});
+}
+inline void append(nlohmann::json& list, const nlohmann::json& more) {
+    for (auto& e : more) list.push_back(e);
+}
+
+}  // namespace sr::test
