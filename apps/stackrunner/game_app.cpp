@@ -117,6 +117,18 @@ void GameApp::frame(float dt) {
     ++frames_;
 }
 
+void GameApp::pause(bool paused) {
+    world_->appPause(paused);
+    systems_->pauseAudio(paused);
+}
+
+void GameApp::toggleMute() {
+    muted_ = !muted_;
+    systems_->muteAudio(muted_);
+}
+
+void GameApp::setAudioOutput(bool device) { systems_->useAudioDevice(device); }
+
 bool GameApp::limitReached() const {
     if (options_.frames && frames_ >= *options_.frames) return true;
     if (options_.seconds && world_->clock().time + 1e-9 >= *options_.seconds) return true;
@@ -129,6 +141,10 @@ nlohmann::json GameApp::report() const {
     r["time"] = world_->clock().time;
     r["scene"] = world_->activeSceneIndex();
     r["scene_count"] = world_->sceneCount();
+    if (hasRenderStats_) {
+        r["draw_calls"] = renderStats_.drawCalls;
+        r["triangles"] = renderStats_.triangles;
+    }
     fillGameReport(*world_, r);
     return r;
 }

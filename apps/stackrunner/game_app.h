@@ -12,6 +12,7 @@
 #include "apps/stackrunner/options.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
+#include "engine/render/render_list.h"
 #include "game/game_types.h"
 
 namespace sr::app {
@@ -30,6 +31,14 @@ public:
     // Reports app quit to the behaviours (once) and writes the report if one was asked for.
     bool finish(std::string& error);
 
+    // The window's lifecycle: the game and its sound pause while the app is away.
+    void pause(bool paused);
+    void toggleMute();
+    // Sound goes to the real device (when one opens) instead of the silent mixer.
+    void setAudioOutput(bool device);
+    // The last frame's figures from the renderer, for the report.
+    void setRenderStats(const render::RenderStats& stats) { renderStats_ = stats; hasRenderStats_ = true; }
+
     World& world() { return *world_; }
     Content& content() { return *content_; }
     long framesRun() const { return frames_; }
@@ -45,6 +54,9 @@ private:
     InputScript script_;
     bool hasScript_ = false;
     long frames_ = 0;
+    render::RenderStats renderStats_;
+    bool hasRenderStats_ = false;
+    bool muted_ = false;
 };
 
 std::string defaultContentDir();

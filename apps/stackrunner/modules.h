@@ -23,6 +23,11 @@ public:
     EngineSystems(World& world, Content& content);
     ~EngineSystems();
 
+    void pauseAudio(bool paused);
+    void muteAudio(bool muted);
+    // Switches sound to the SDL_mixer device; stays silent when no device opens.
+    void useAudioDevice(bool device);
+
 private:
     World& world_;
     std::vector<std::unique_ptr<System>> systems_;

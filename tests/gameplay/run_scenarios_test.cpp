@@ -1,0 +1,182 @@
+// A run as the player plays it: scripted pointer and key input through the headless runner on
+// small fixture tracks, read back through the run report and the live objects.
+
+#include <gtest/gtest.h>
+
+#include "game/gameplay/camera_controller.h"
+#include "game/gameplay/moving_obstacle.h"
+#include "game/levels/player_prefs.h"
+#include "game/ui/cube_upgrade.h"
+#include "harness.h"
+
+namespace sr::test {
+namespace {
+
+using nlohmann::json;
+
+// Starting cubes come from the start-cube upgrade: level n gives n + 1 cubes.
+void startCubes(int n) { PlayerPrefs::setInt(CubeUpgrade::CurrentUpgradeKey, n - 1); }
+
+TEST(Run, WithoutInputThePlayerStandsAtTheStart) {
+    Scenario s("flat.json");
+    s.seconds(2);
+    json r = s.report();
+    EXPECT_EQ(r["outcome"], "running");
+    EXPECT_NEAR(r["player"][2].get<float>(), 0.0f, 1e-5f);
+    EXPECT_EQ(r["stack"], 1);
+}
+
+TEST(Run, TheFirstTapStartsTheRunAndThePlayerRunsForward) {
+    Scenario s("flat.json", tap(0.1));
+    s.seconds(1.15);  // about one second of running at the authored speed
+    json r = s.report();
+    EXPECT_EQ(r["outcome"], "running");
+    float speed = s.player()->FrwdMoveSpeed;
+    EXPECT_NEAR(r["player"][2].get<float>(), speed * 1.0f, speed * 0.1f);
+}
+
+struct DragCase {
+    const char* name;
+    float fromX, toX;  // pixels on a 1080-wide screen
+    float expected;    // sideways offset of Graphics, in units of Sensitivity (before clamping)
+};
+
+class Drag : public ::testing::TestWithParam<DragCase> {};
+
+TEST_P(Drag, MovesTheStackBySensitivityPerScreenWidthWithinTheLimit) {
+    const DragCase& c = GetParam();
+    json input = tap(0.05);
+    append(input, json::array({{{"t", 0.3}, {"type", "down"}, {"x", c.fromX}, {"y", 500}},
+                               {{"t", 0.35}, {"type", "move"}, {"x", (c.fromX + c.toX) / 2}, {"y", 520}},
+                               {{"t", 0.4}, {"type", "move"}, {"x", c.toX}, {"y", 900}},
+                               {{"t", 0.45}, {"type", "up"}, {"x", c.toX}, {"y", 900}}}));
+    Scenario s("flat.json", input, c.name);
+    s.seconds(2.0);
+    PlayerController* p = s.player();
+    ASSERT_NE(p, nullptr);
+    const float limit = 2.5f - 0.5f * p->BoxSize;  // the authored SideMax less half a cube
+    float want = std::clamp(c.expected * p->Sensitivity, -limit, limit);
+    EXPECT_NEAR(s.report()["graphics_x"].get<float>(), want, 1e-3f);
+    EXPECT_NEAR(p->DesiredLocalPos.x, want, 1e-5f);
+    EXPECT_LE(std::abs(p->DesiredLocalPos.x), limit + 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, Drag,
+                         ::testing::Values(DragCase{"quarter_right", 400, 400 + 270, 0.25f},
+                                           DragCase{"tenth_left", 700, 700 - 108, -0.1f},
+                                           DragCase{"whole_width_is_clamped", 0, 1080, 1.0f},
+                                           DragCase{"whole_width_left_is_clamped", 1080, 0, -1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Run, APressBeforeTheRunStartsIsNoDragEvenWhileHeldAfterTheStart) {
+    Scenario s("flat.json", json::array({{{"t", 0.0}, {"type", "down"}, {"x", 300}, {"y", 500}}}));
+    s.frames(3);
+    s.player()->StartMoving();  // as the start screen does
+    s.world().input().pointerMove({900, 500});
+    s.frames(30);
+    EXPECT_FALSE(s.player()->IsDraging);
+    EXPECT_FLOAT_EQ(s.player()->DesiredLocalPos.x, 0.0f);
+    // The next press steers.
+    s.world().input().pointerUp({900, 500});
+    s.frames(1);
+    s.world().input().pointerDown({540, 500});
+    s.frames(1);
+    s.world().input().pointerMove({540 + 108, 500});
+    s.frames(1);
+    EXPECT_TRUE(s.player()->IsDraging);
+    EXPECT_NEAR(s.player()->DesiredLocalPos.x, 0.1f * s.player()->Sensitivity, 1e-4f);
+}
+
+TEST(Run, ASpaceKeyWinsAtOnce) {
+    Scenario s("flat.json", json::array({{{"t", 0.5}, {"type", "key"}, {"key", "space"}}}));
+    s.seconds(0.6);
+    json r = s.report();
+    EXPECT_EQ(r["outcome"], "win");
+    EXPECT_EQ(r["multiplier"], 1) << "nothing under the character carries a multiplier";
+    EXPECT_TRUE(s.player()->IsDancing);
+}
+
+TEST(Run, AWallTwoCubesHighTakesTwoCubesAndTheRunGoesOn) {
+    Scenario s("wall2.json", tap(0.05));
+    startCubes(3);
+    s.seconds(4);
+    json r = s.report();
+    EXPECT_EQ(r["outcome"], "running");
+    EXPECT_EQ(r["stack"], 1);
+    EXPECT_GT(r["player"][2].get<float>(), 14.0f) << "the player went on past the wall";
+}
+
+TEST(Run, TheLastCubeOnAWallEndsTheRunInADeath) {
+    Scenario s("wall1.json", tap(0.05));
+    s.seconds(3);
+    json r = s.report();
+    EXPECT_EQ(r["outcome"], "death");
+    EXPECT_EQ(r["stack"], 1) << "the last cube stays in the stack";
+    EXPECT_LT(r["player"][2].get<float>(), 12.0f) << "the root stopped at the wall";
+}
+
+TEST(Run, LavaTakesTheCubeThatTouchesIt) {
+    Scenario s("lava.json", tap(0.05));
+    startCubes(3);
+    s.seconds(4);
+    json r = s.report();
+    EXPECT_EQ(r["outcome"], "running");
+    EXPECT_EQ(r["stack"], 2);
+}
+
+TEST(Run, AWinOnTheStairsReadsTheMultiplierOfTheStepUnderTheCharacter) {
+    // Six cubes climb five steps, losing one on each; the last one runs into step six while the
+    // character stands above step five.
+    Scenario s("stairs.json", tap(0.05));
+    startCubes(6);
+    s.seconds(6);
+    json r = s.report();
+    ASSERT_EQ(r["outcome"], "win");
+    EXPECT_EQ(r["multiplier"], 5);
+    EXPECT_TRUE(r["climbing"].get<bool>());
+}
+
+TEST(Camera, BacksOffAsTheStackGrowsAndStopsAtZoomMax) {
+    Scenario s("flat.json");
+    s.frames(2);
+    CameraController* cam = CameraController::Instance.get();
+    ASSERT_NE(cam, nullptr);
+    ASSERT_TRUE(cam->Cam);
+    auto settledDistance = [&] {
+        s.seconds(3);
+        return glm::length(cam->Cam->transform().localPosition());
+    };
+    float previous = settledDistance();
+    int maxCubes = int(std::ceil(cam->ZoomMax / cam->ZoomOutAmount)) + 3;
+    for (int n = 2; n <= maxCubes; ++n) {
+        s.player()->AddOne();
+        float d = settledDistance();
+        float want = std::min(cam->ZoomOutAmount * float(n), cam->ZoomMax);
+        EXPECT_NEAR(d, want, 0.02f) << n << " cubes";
+        EXPECT_GE(d + 1e-4f, previous);
+        previous = d;
+    }
+}
+
+TEST(Obstacle, WithSpeedTwoAndLengthFourOnePassTakesOneSecond) {
+    Scenario s("mover.json");
+    s.frames(1);  // set-up: the path is fixed from where it stands
+    MovingObstacle* m = s.world().find("Mover")->getComponent<MovingObstacle>();
+    ASSERT_NE(m, nullptr);
+    glm::vec3 start = m->StartPos, end = m->EndPos;
+    EXPECT_NEAR(glm::length(end - start), 4.0f, 1e-4f);
+    int frames = 1;
+    while (m->Right && frames < 200) {
+        s.frames(1);
+        ++frames;
+    }
+    // One pass is Length / Speed^2 = 1 s; float rounding may leave it one frame either way.
+    EXPECT_NEAR(frames, 60, 1);
+    EXPECT_NEAR(glm::length(m->transform().position() - end), 0.0f, 1e-4f) << "the clamp lands exactly on the end";
+    s.frames(frames);
+    EXPECT_TRUE(m->Right);
+    EXPECT_NEAR(glm::length(m->transform().position() - start), 0.0f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace sr::test
