@@ -66,5 +66,10 @@ int main(int argc, char** argv) {
 #endif
     }
     if (o.headless && o.screenshot.empty()) return runHeadless(o);
+#if SR_HAVE_WINDOW
     return runWindowed(o);
+#else
+    std::cerr << "stackrunner: this build has no window; use --headless\n";
+    return 2;
+#endif
 }

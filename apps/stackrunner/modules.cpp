@@ -14,6 +14,10 @@ EngineSystems::EngineSystems(World& world, Content&) : world_(world) {
     for (auto& s : systems_) world_.addSystem(s.get());
 }
 
+void EngineSystems::pauseAudio(bool) {}
+void EngineSystems::muteAudio(bool) {}
+void EngineSystems::useAudioDevice(bool) {}
+
 // The world goes first (its components unregister from the systems), then the systems; they do
 // not touch the world again.
 EngineSystems::~EngineSystems() = default;
