@@ -1,0 +1,195 @@
+#pragma once
+// Inside the physics façade: the Bullet world and the records that tie components to Bullet
+// objects. Only the physics module's own .cpp files include this.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/core/world.h"
+#include "engine/physics/physics_world.h"
+
+namespace sr::physics_detail {
+
+enum class Motion : uint8_t { Static, Kinematic, Simulated };
+
+// What a Bullet object's user index says its user pointer is.
+enum UserKind : int { kColliderObject = 1, kBodyObject = 2 };
+
+struct BodyRec;
+
+inline constexpr int kChainMax = 8;
+
+class Impl;
+
+struct ColliderRec {
+    Impl* impl = nullptr;
+    Collider* comp = nullptr;
+    Handle<Collider> handle;
+    uint32_t id = 0;  // new each time the collider joins the simulation; pair keys and order
+    bool inSim = false;
+    bool pending = false;  // joined, Bullet side not built yet
+    BodyRec* body = nullptr;  // the body whose compound holds it, or that it follows (triggers)
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object;  // statics and triggers have their own
+    int childIndex = -1;  // in the body's shape list
+    uint64_t syncedVersion = 0;
+    glm::vec3 bakedScale{1.0f};
+    int layer = 0;
+    bool trigger = false;
+    bool movedStatic = false;
+    // Ancestors from the parent up to the owning body's object (or the root), to notice re-parenting.
+    std::array<Transform*, kChainMax> chain{};
+    int chainLen = 0;
+    bool chainOverflow = false;
+    size_t listIndex = 0;
+};
+
+struct BodyRec {
+    Impl* impl = nullptr;
+    RigidBody* comp = nullptr;
+    Handle<RigidBody> handle;
+    bool inSim = false;
+    bool dirty = true;  // shape, mass or kind to rebuild before the next step
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCollisionShape> ownShape;  // compound or empty shape when it has several/none
+    std::vector<ColliderRec*> solids;
+    Motion motion = Motion::Simulated;
+    uint64_t syncedVersion = 0;
+    int depth = 0;
+    int layer = 0;
+    glm::vec3 stepVelocity{0.0f};  // at the start of the step, carried motion included
+    btVector3 lastOrigin{0, 0, 0};  // after the last step
+    size_t listIndex = 0;
+};
+
+struct ForceRec {
+    Handle<ConstantForce> force;
+    Handle<RigidBody> body;
+};
+
+// One touching pair, lower id first.
+struct PairState {
+    uint64_t key = 0;
+    uint32_t stamp = 0;
+    bool trigger = false;
+    Handle<Collider> a, b;
+    int enterEvent = -1;  // event index created this step, for extra contact points
+};
+
+struct ContactEvent {
+    enum Kind : uint8_t { TriggerExit, TriggerEnter, CollisionExit, CollisionEnter };
+    Kind kind;
+    uint64_t key;
+    Handle<Collider> a, b;  // a has the lower id
+    uint32_t contactBegin = 0, contactCount = 0;  // normals point from b towards a
+    glm::vec3 relativeVelocity{0.0f};  // a's minus b's
+};
+
+// Key -> index into the touching list; open addressing, sized above the peak.
+class PairIndex {
+public:
+    void reserve(size_t pairs);
+    int find(uint64_t key) const;
+    void insert(uint64_t key, int index);
+    void erase(uint64_t key);
+    void update(uint64_t key, int index);
+    void clear();
+
+private:
+    size_t slotOf(uint64_t key) const;
+    std::vector<uint64_t> keys_;
+    std::vector<int> values_;
+    size_t count_ = 0;
+    size_t mask_ = 0;
+};
+
+class Impl {
+public:
+    explicit Impl(const PhysicsWorld::Settings& s);
+    ~Impl();
+
+    // --- components ---
+    void colliderEnabled(Collider& c);
+    void colliderDisabled(Collider& c);
+    void colliderDestroyed(Collider& c);
+    void colliderShapeChanged(Collider& c);
+    void bodyEnabled(RigidBody& b);
+    void bodyDisabled(RigidBody& b);
+    void bodyDestroyed(RigidBody& b);
+    void bodyChanged(RigidBody& b);
+    void forceEnabled(ConstantForce& f);
+    // The Bullet body is to be rebuilt; its velocities are kept on the component meanwhile.
+    void markBodyDirty(BodyRec& b);
+
+    // --- the step ---
+    void scan(World& world);
+    void sync();
+    void step(float dt);
+    void writeBack();
+    void collectContacts(float dt);
+    void dispatch();
+
+    bool raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask mask, RaycastHit& hit,
+                 QueryTriggers triggers);
+    ColliderRec* colliderOf(const btCollisionObject* obj, int childIndex) const;
+
+    World* world = nullptr;
+    bool scanned = false;
+    std::array<uint32_t, 32> collideMask{};  // bit j of [i]: layers i and j collide
+    glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    std::unique_ptr<btOverlapFilterCallback> filter;
+
+    std::vector<ColliderRec*> colliders;  // in the simulation
+    std::vector<BodyRec*> bodies;         // in the simulation, parents before children
+    std::vector<ForceRec> forces;
+    bool bodyOrderDirty = false;
+    bool rebindAll = false;
+    bool structureDirty = false;
+    uint32_t nextColliderId = 1;
+    std::vector<std::unique_ptr<btCollisionShape>> retired;  // freed once no body points at them
+
+    // contacts
+    std::vector<PairState> touching;
+    PairIndex pairIndex;
+    uint32_t stamp = 0;
+    std::vector<ContactEvent> pending, snapshot;
+    std::vector<ContactPoint> pendingContacts, snapshotContacts;
+    bool dispatching = false;
+    Collision scratch;
+    std::vector<Component*> receivers;
+
+private:
+    void buildCollider(ColliderRec& r);
+    void unbuildCollider(ColliderRec& r);
+    void buildBody(BodyRec& b);
+    void unbuildBody(BodyRec& b);
+    void rebuildShape(ColliderRec& r);
+    BodyRec* ownerOf(ColliderRec& r);
+    void recordChain(ColliderRec& r);
+    bool chainChanged(const ColliderRec& r) const;
+    void processStructure();
+    void addObject(btCollisionObject* o, int layer);
+    void removePairsOf(ColliderRec& r);
+    btTransform colliderWorldPose(const ColliderRec& r) const;
+    btTransform childPose(const ColliderRec& r) const;
+    void deliver(const ContactEvent& ev, const std::vector<ContactPoint>& pool);
+    void deliverSide(Collider& self, Collider& other, const ContactEvent& ev, const std::vector<ContactPoint>& pool,
+                     bool flip);
+};
+
+inline btVector3 toBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline glm::vec3 toGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion toBt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline glm::quat toGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+
+}  // namespace sr::physics_detail
