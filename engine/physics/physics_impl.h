@@ -62,7 +62,8 @@ struct BodyRec {
     int depth = 0;
     int layer = 0;
     glm::vec3 stepVelocity{0.0f};  // at the start of the step, carried motion included
-    btVector3 lastOrigin{0, 0, 0};  // after the last step
+    btVector3 lastOrigin{0, 0, 0};       // after the last step
+    btVector3 stepStartOrigin{0, 0, 0};  // after this step's teleports, before the simulation
     size_t listIndex = 0;
 };
 

@@ -537,7 +537,7 @@ void Impl::buildBody(BodyRec& b) {
     else
         dynamics->addRigidBody(body, int(1u << b.layer), int(collideMask[size_t(b.layer)]));
     b.syncedVersion = t.version();
-    b.lastOrigin = body->getWorldTransform().getOrigin();
+    b.lastOrigin = b.stepStartOrigin = body->getWorldTransform().getOrigin();
     b.depth = depthOf(t);
     b.dirty = false;
     bodyOrderDirty = true;
@@ -671,6 +671,7 @@ void Impl::step(float dt) {
         glm::vec3 v = toGlm((o - b->lastOrigin) * inv);
         if (b->motion == Motion::Simulated) v += toGlm(b->body->getLinearVelocity());
         b->stepVelocity = v;
+        b->stepStartOrigin = o;
     }
     dynamics->stepSimulation(dt, 0, dt);
 }
@@ -686,10 +687,10 @@ void Impl::writeBack() {
             const glm::quat q = toGlm(body->getWorldTransform().getRotation());
             const glm::quat tq = t.rotation();
             if (std::abs(std::abs(glm::dot(q, tq)) - 1.0f) > 1e-7f) t.setRotation(q);
-            if (origin != b->lastOrigin) {
+            if (origin != b->stepStartOrigin) {
                 // Apply the step's move as a delta in the parent's frame, so that axes the body
                 // did not move along keep their local values exactly (no round trip drift).
-                const glm::vec3 delta = toGlm(origin - b->lastOrigin);
+                const glm::vec3 delta = toGlm(origin - b->stepStartOrigin);
                 if (Transform* p = t.parent())
                     t.setLocalPosition(t.localPosition() + glm::vec3(p->worldToLocal() * glm::vec4(delta, 0.0f)));
                 else
