@@ -1,0 +1,325 @@
+#include "engine/anim/clip.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/data/asset_reader.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/ui_call.h"
+
+namespace sr {
+
+namespace {
+
+struct PropertyName {
+    const char* name;
+    ClipProperty first;
+    int count;
+};
+const PropertyName kProperties[] = {
+    {"localPosition", ClipProperty::PositionX, 3}, {"localPosition.x", ClipProperty::PositionX, 1},
+    {"localPosition.y", ClipProperty::PositionY, 1}, {"localPosition.z", ClipProperty::PositionZ, 1},
+    {"localRotation", ClipProperty::RotationX, 3}, {"localRotation.x", ClipProperty::RotationX, 1},
+    {"localRotation.y", ClipProperty::RotationY, 1}, {"localRotation.z", ClipProperty::RotationZ, 1},
+    {"localScale", ClipProperty::ScaleX, 3},       {"localScale.x", ClipProperty::ScaleX, 1},
+    {"localScale.y", ClipProperty::ScaleY, 1},     {"localScale.z", ClipProperty::ScaleZ, 1},
+    {"color", ClipProperty::ColorR, 4},            {"color.r", ClipProperty::ColorR, 1},
+    {"color.g", ClipProperty::ColorG, 1},          {"color.b", ClipProperty::ColorB, 1},
+    {"color.a", ClipProperty::ColorA, 1},          {"fillAmount", ClipProperty::FillAmount, 1},
+    {"active", ClipProperty::Active, 1},
+};
+
+std::string propertyList() {
+    std::string s;
+    for (auto& p : kProperties) s += (s.empty() ? "" : ", ") + std::string(p.name);
+    return s;
+}
+
+// Reads one key value of `count` components (a colour may also be "#RRGGBB").
+bool readKeyValue(const json& v, int count, bool isColor, float* out, std::string& err) {
+    if (count == 1) {
+        if (v.is_boolean()) return out[0] = v.get<bool>() ? 1.0f : 0.0f, true;
+        if (v.is_number()) return out[0] = v.get<float>(), true;
+        return err = "expected a number, got " + jsonKind(v), false;
+    }
+    if (isColor) {
+        glm::vec4 c;
+        if (!parseColor(v, c, err)) return false;
+        for (int i = 0; i < 4; ++i) out[i] = c[i];
+        return true;
+    }
+    if (!v.is_array() || int(v.size()) != count) return err = "expected " + std::to_string(count) + " numbers", false;
+    for (int i = 0; i < count; ++i) {
+        if (!v[size_t(i)].is_number()) return err = "expected " + std::to_string(count) + " numbers", false;
+        out[i] = v[size_t(i)].get<float>();
+    }
+    return true;
+}
+
+bool anyTypeHasOp(const TypeRegistry& registry, const std::string& op) {
+    for (const TypeInfo* t : registry.all())
+        for (auto& o : t->ops)
+            if (o.name == op) return true;
+    return false;
+}
+
+}  // namespace
+
+void AnimationClip::sample(GameObject& root, float t) const {
+    // Group by target so each transform is written once per sample.
+    size_t i = 0;
+    while (i < tracks.size()) {
+        const std::string& path = tracks[i].path;
+        size_t end = i;
+        while (end < tracks.size() && tracks[end].path == path) ++end;
+        GameObject* target = &root;
+        if (!path.empty()) {
+            Transform* tr = root.transform().find(path);
+            target = tr ? &tr->gameObject() : nullptr;
+        }
+        if (target) {
+            Transform& tr = target->transform();
+            glm::vec3 pos = tr.localPosition(), scale = tr.localScale(), euler(0.0f);
+            bool hasPos = false, hasRot = false, hasScale = false, hasColor = false;
+            int active = -1;
+            float fill = -1.0f;
+            Graphic* g = nullptr;
+            glm::vec4 color(1.0f);
+            for (size_t k = i; k < end; ++k) {
+                const ClipTrack& tk = tracks[k];
+                float v = tk.curve.evaluate(t);
+                int p = int(tk.property);
+                if (p <= int(ClipProperty::PositionZ)) pos[p] = v, hasPos = true;
+                else if (p <= int(ClipProperty::RotationZ)) {
+                    if (!hasRot) euler = tr.localEulerAngles(), hasRot = true;
+                    euler[p - int(ClipProperty::RotationX)] = v;
+                } else if (p <= int(ClipProperty::ScaleZ)) scale[p - int(ClipProperty::ScaleX)] = v, hasScale = true;
+                else if (p <= int(ClipProperty::ColorA)) {
+                    if (!hasColor) {
+                        g = target->getComponent<Graphic>();
+                        if (g) color = g->color;
+                        hasColor = true;
+                    }
+                    color[p - int(ClipProperty::ColorR)] = v;
+                } else if (tk.property == ClipProperty::FillAmount) fill = v;
+                else active = v >= 0.5f ? 1 : 0;
+            }
+            if (hasPos) tr.setLocalPosition(pos);
+            if (hasRot) tr.setLocalRotation(quatFromEulerDegrees(euler));
+            if (hasScale) tr.setLocalScale(scale);
+            if (g) g->color = Color(color);
+            if (fill >= 0.0f)
+                if (auto* img = target->getComponent<Image>()) img->setFillAmount(fill);
+            if (active >= 0 && target != &root) target->setActive(active == 1);
+        }
+        i = end;
+    }
+}
+
+std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::string& name, LoadContext& ctx) {
+    AssetReader in(def, ctx, "clip", {"name", "length", "wrapMode", "tracks", "events"});
+    auto clip = std::make_shared<AnimationClip>();
+    clip->assetName = name;
+    clip->name = name;
+    in.get("name", clip->name);
+    bool hasLength = in.get("length", clip->length);
+    in.get("wrapMode", clip->wrapMode);
+    if (clip->wrapMode == WrapMode::Default) clip->wrapMode = WrapMode::Once;
+    float lastKey = 0.0f;
+    if (in.has("tracks")) {
+        PathScope s(ctx, "tracks");
+        const json& list = in.at("tracks");
+        if (!list.is_array()) ctx.error("expected a list of tracks, got " + jsonKind(list));
+        for (size_t i = 0; list.is_array() && i < list.size(); ++i) {
+            PathScope item(ctx, i);
+            const json& tj = list[i];
+            AssetReader tr(tj, ctx, "track", {"path", "property", "keys", "interpolation"});
+            std::string path, prop, interp = "linear";
+            tr.get("path", path);
+            if (!tr.get("property", prop)) {
+                if (!tr.has("property")) ctx.error("a track needs \"property\" (one of: " + propertyList() + ")");
+                continue;
+            }
+            const PropertyName* pn = nullptr;
+            for (auto& p : kProperties)
+                if (prop == p.name) pn = &p;
+            if (!pn) {
+                PathScope ps(ctx, "property");
+                ctx.error("unknown property '" + prop + "' (expected one of: " + propertyList() + ")");
+                continue;
+            }
+            tr.get("interpolation", interp);
+            if (interp != "linear" && interp != "smooth" && interp != "step") {
+                PathScope ps(ctx, "interpolation");
+                ctx.error("expected \"linear\", \"smooth\" or \"step\", got \"" + interp + "\"");
+            }
+            if (pn->first == ClipProperty::Active) interp = "step";
+            if (!tj.is_object() || !tj.contains("keys") || !tj["keys"].is_array() || tj["keys"].empty()) {
+                ctx.error("a track needs \"keys\": a list of [time, value]");
+                continue;
+            }
+            PathScope ks(ctx, "keys");
+            const json& keys = tj["keys"];
+            const bool isColor = pn->first == ClipProperty::ColorR && pn->count == 4;
+            // A scalar track may carry full Hermite keys.
+            if (pn->count == 1 && keys[0].is_array() && keys[0].size() == 4) {
+                ClipTrack t{path, pn->first, {}};
+                std::string err;
+                if (!parseCurve(keys, t.curve, err)) ctx.error(err);
+                else {
+                    lastKey = std::max(lastKey, t.curve.endTime());
+                    clip->tracks.push_back(std::move(t));
+                }
+                continue;
+            }
+            std::vector<std::vector<Keyframe>> comp(size_t(pn->count));
+            bool ok = true;
+            for (size_t k = 0; k < keys.size() && ok; ++k) {
+                const json& key = keys[k];
+                PathScope kp(ctx, k);
+                float v[4] = {0, 0, 0, 0};
+                std::string err;
+                if (!key.is_array() || key.size() != 2 || !key[0].is_number()) {
+                    ctx.error("expected a key [time, value]");
+                    ok = false;
+                    break;
+                }
+                if (!readKeyValue(key[1], pn->count, isColor, v, err)) {
+                    ctx.error(err);
+                    ok = false;
+                    break;
+                }
+                float t = key[0].get<float>();
+                lastKey = std::max(lastKey, t);
+                for (int c = 0; c < pn->count; ++c) comp[size_t(c)].push_back({t, v[c], 0, 0});
+            }
+            if (!ok) continue;
+            for (int c = 0; c < pn->count; ++c) {
+                AnimationCurve curve;
+                if (interp == "linear") {
+                    std::vector<glm::vec2> pts;
+                    for (auto& k : comp[size_t(c)]) pts.emplace_back(k.time, k.value);
+                    curve = AnimationCurve::piecewiseLinear(std::move(pts));
+                } else {
+                    float tangent = interp == "step" ? INFINITY : 0.0f;
+                    for (auto& k : comp[size_t(c)]) k.inTangent = k.outTangent = tangent;
+                    curve = AnimationCurve(comp[size_t(c)]);
+                }
+                clip->tracks.push_back({path, ClipProperty(int(pn->first) + c), std::move(curve)});
+            }
+        }
+        std::stable_sort(clip->tracks.begin(), clip->tracks.end(),
+                         [](const ClipTrack& a, const ClipTrack& b) { return a.path < b.path; });
+    }
+    if (in.has("events")) {
+        PathScope s(ctx, "events");
+        const json& list = in.at("events");
+        if (!list.is_array()) ctx.error("expected a list of events, got " + jsonKind(list));
+        for (size_t i = 0; list.is_array() && i < list.size(); ++i) {
+            PathScope item(ctx, i);
+            AssetReader er(list[i], ctx, "event", {"time", "op", "arg"});
+            ClipEvent e;
+            er.get("time", e.time);
+            if (!er.get("op", e.op) || e.op.empty()) {
+                if (!er.has("op")) ctx.error("an event needs \"op\", the operation it calls");
+                continue;
+            }
+            if (er.has("arg")) {
+                const json& a = er.at("arg");
+                if (a.is_boolean()) e.arg = a.get<bool>();
+                else if (a.is_number_integer()) e.arg = a.get<int>();
+                else if (a.is_number()) e.arg = a.get<float>();
+                else if (a.is_string()) e.arg = a.get<std::string>();
+                else {
+                    PathScope ap(ctx, "arg");
+                    ctx.error("expected a boolean, number or string, got " + jsonKind(a));
+                }
+            }
+            if (ctx.content() && !anyTypeHasOp(ctx.content()->registry(), e.op)) {
+                PathScope op(ctx, "op");
+                ctx.error("unknown operation '" + e.op + "': no registered component type has it");
+                continue;
+            }
+            lastKey = std::max(lastKey, e.time);
+            clip->events.push_back(std::move(e));
+        }
+        std::stable_sort(clip->events.begin(), clip->events.end(),
+                         [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
+    }
+    if (!hasLength) clip->length = lastKey;
+    if (!in.ok()) return nullptr;
+    return clip;
+}
+
+void checkClipEvents(const AnimationClip& clip, GameObject& object, LoadContext& ctx) {
+    for (auto& e : clip.events)
+        if (!findOpReceiver(object, e.op))
+            ctx.error("clip '" + clip.name + "' calls '" + e.op + "' at " + std::to_string(e.time) + " s, but no component of '" +
+                      object.name() + "' has that operation");
+}
+
+// --- playback ---
+
+float ClipPlayback::localTime() const {
+    const float L = clip ? clip->length : 0.0f;
+    if (L <= 0.0f) return 0.0f;
+    const double t = time;
+    switch (wrap) {
+        case WrapMode::Loop: return float(std::fmod(t, double(L)));
+        case WrapMode::PingPong: {
+            double m = std::fmod(t, 2.0 * L);
+            return float(m <= L ? m : 2.0 * L - m);
+        }
+        default: return float(std::min(t, double(L)));
+    }
+}
+
+float ClipPlayback::normalizedTime() const {
+    const float L = clip ? clip->length : 0.0f;
+    return L > 0 ? float(time / L) : 1.0f;
+}
+
+void ClipPlayback::step(float dt, GameObject& root, World& world) {
+    if (!clip || finished) return;
+    const double L = clip->length;
+    const double eps = 1e-5;  // frame times are floats: allow their rounding
+    const double t0 = time;
+    const bool first = fresh;
+    if (!fresh) time += double(dt) * double(speed);
+    fresh = false;
+    const bool once = wrap == WrapMode::Once || wrap == WrapMode::ClampForever || L <= 0.0;
+    if (once && time > L) time = L;
+    const double t1 = time;
+
+    // Events whose moment lies in (t0, t1], or [0, t1] on the first step.
+    auto due = [&](double at) { return (first ? at >= -eps : at > t0 + eps) && at <= t1 + eps; };
+    if (!clip->events.empty()) {
+        std::vector<const ClipEvent*> fire;
+        if (once) {
+            for (auto& e : clip->events)
+                if (due(double(e.time))) fire.push_back(&e);
+        } else {
+            long k0 = long(std::floor(std::max(0.0, t0) / L)), k1 = long(std::floor((t1 + eps) / L));
+            for (long k = k0; k <= k1; ++k)
+                for (auto& e : clip->events) {
+                    double local = (wrap == WrapMode::PingPong && (k & 1)) ? L - double(e.time) : double(e.time);
+                    if (due(double(k) * L + local)) fire.push_back(&e);
+                }
+        }
+        // Keep the clip alive while its events run (an event may stop or replace it).
+        ClipPtr keep = clip;
+        for (const ClipEvent* e : fire) {
+            if (Component* c = findOpReceiver(root, e->op)) world.callOp(*c, e->op, e->arg);
+            else Log::error("clip '" + keep->name + "': no component of '" + root.name() + "' has operation '" + e->op + "'");
+        }
+        if (clip != keep) return;
+    }
+    clip->sample(root, localTime());
+    if (wrap == WrapMode::Once && time >= L - eps && !first) finished = true;
+    if (wrap == WrapMode::Once && L <= 0.0) finished = true;
+}
+
+}  // namespace sr

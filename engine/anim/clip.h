@@ -1,0 +1,99 @@
+#pragma once
+// Animation clips (asset kind "clip", content/clips/*.json): keyed properties of the animated
+// object or of a child by path, and events that call a named operation at a given time.
+//
+//   {"name": "Adjust", "wrapMode": "Once",
+//    "tracks": [{"path": "", "property": "localPosition", "keys": [[0, [0, 0, 0]], [1.5, [0, 2, -3]]],
+//                "interpolation": "smooth"},
+//               {"path": "Icon", "property": "color.a", "keys": [[0, 0], [0.2, 1]]}],
+//    "events": [{"time": 1.5, "op": "OnFade"}]}
+//
+// Properties: localPosition, localRotation (Euler degrees), localScale (vectors, or one axis as
+// "localPosition.y"), color (or "color.r/g/b/a") and fillAmount of the UI graphic on the target,
+// and active (a step). Interpolation is linear unless "smooth" (flat tangents) or "step"; a
+// scalar track may instead give full keys [t, v, in, out].
+// An event names an operation that some registered component type has (a load error otherwise);
+// where the clip is used, a component of the animated object must have it.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/anim/curve.h"
+#include "engine/core/value.h"
+
+namespace sr {
+
+class GameObject;
+class LoadContext;
+class World;
+
+enum class WrapMode { Default, Once, Loop, PingPong, ClampForever };
+template <>
+struct EnumNames<WrapMode> {
+    static constexpr const char* names[] = {"Default", "Once", "Loop", "PingPong", "ClampForever"};
+};
+
+enum class ClipProperty {
+    PositionX, PositionY, PositionZ,
+    RotationX, RotationY, RotationZ,
+    ScaleX, ScaleY, ScaleZ,
+    ColorR, ColorG, ColorB, ColorA,
+    FillAmount,
+    Active,
+};
+
+struct ClipTrack {
+    std::string path;  // "" for the animated object itself
+    ClipProperty property = ClipProperty::PositionX;
+    AnimationCurve curve;
+};
+
+struct ClipEvent {
+    float time = 0.0f;
+    std::string op;
+    Value arg;
+};
+
+class AnimationClip {
+public:
+    static constexpr const char* kAssetKind = "clip";
+    std::string assetName;
+    std::string name;  // what play() takes; the asset name unless the file says otherwise
+    float length = 0.0f;
+    WrapMode wrapMode = WrapMode::Once;
+    std::vector<ClipTrack> tracks;
+    std::vector<ClipEvent> events;  // sorted by time
+
+    // Poses `root` (and its children by path) at time t (seconds into the clip).
+    void sample(GameObject& root, float t) const;
+};
+using ClipPtr = std::shared_ptr<const AnimationClip>;
+
+std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::string& name, LoadContext& ctx);
+
+// Where a clip's events will run: every event must name an operation of a component of `object`.
+// Reports each one that does not to the context, as a load error.
+void checkClipEvents(const AnimationClip& clip, GameObject& object, LoadContext& ctx);
+
+// Playing one clip: time, wrap and events. Shared by the clip player and the state machine.
+struct ClipPlayback {
+    ClipPtr clip;
+    double time = 0.0;  // unwrapped seconds since the start
+    float speed = 1.0f;
+    WrapMode wrap = WrapMode::Once;
+    bool fresh = true;  // not sampled since (re)start: the next step samples time 0
+    bool finished = false;
+
+    void restart() { time = 0.0, fresh = true, finished = false; }
+    // Seconds into the clip for the current time, after wrapping.
+    float localTime() const;
+    float normalizedTime() const;
+    // Advances by dt (the first step after a restart stays at 0), fires the events passed, samples.
+    // Events run on `root`'s components. Sets `finished` when a Once clip reaches its end.
+    void step(float dt, GameObject& root, World& world);
+};
+
+}  // namespace sr

@@ -1,0 +1,242 @@
+#include "engine/audio/audio_clip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <numbers>
+
+#include "engine/data/asset_reader.h"
+
+namespace sr {
+
+template <>
+struct EnumNames<Wave> {
+    static constexpr const char* names[] = {"sine", "square", "triangle", "saw"};
+};
+template <>
+struct EnumNames<SoundLayer::Kind> {
+    static constexpr const char* names[] = {"tone", "sweep", "noise", "chord"};
+};
+template <>
+struct EnumNames<SampleFormat> {
+    static constexpr const char* names[] = {"s16", "f32"};
+};
+
+float AudioClip::sample(size_t frame, int channel) const {
+    size_t i = frame * size_t(channels) + size_t(channel);
+    if (format == SampleFormat::F32) return i < f32.size() ? f32[i] : 0.0f;
+    return i < s16.size() ? float(s16[i]) / 32768.0f : 0.0f;
+}
+
+std::vector<int16_t> AudioClip::toS16() const {
+    if (format == SampleFormat::S16) return s16;
+    std::vector<int16_t> out(f32.size());
+    for (size_t i = 0; i < f32.size(); ++i) out[i] = int16_t(std::lround(std::clamp(f32[i], -1.0f, 1.0f) * 32767.0f));
+    return out;
+}
+
+float AudioClip::peak() const {
+    float p = 0.0f;
+    for (size_t f = 0; f < frames(); ++f)
+        for (int c = 0; c < channels; ++c) p = std::max(p, std::abs(sample(f, c)));
+    return p;
+}
+
+float Envelope::level(float t, float length) const {
+    if (t < 0.0f || t > length) return 0.0f;
+    float l;
+    if (attack > 0.0f && t < attack) l = t / attack;
+    else if (decay > 0.0f && t < attack + decay) l = 1.0f + (sustain - 1.0f) * (t - attack) / decay;
+    else l = sustain;
+    const float untilEnd = length - t;
+    if (release > 0.0f && untilEnd < release) l *= untilEnd / release;
+    return std::max(0.0f, l);
+}
+
+namespace {
+
+float oscillator(Wave w, double phase) {  // phase in cycles
+    double p = phase - std::floor(phase);
+    switch (w) {
+        case Wave::Sine: return float(std::sin(2.0 * std::numbers::pi * p));
+        case Wave::Square: return p < 0.5 ? 1.0f : -1.0f;
+        case Wave::Triangle: return float(p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p);
+        case Wave::Saw: return float(2.0 * p - 1.0);
+    }
+    return 0.0f;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> synthesize(const SoundRecipe& r) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->sampleRate = std::max(1000, r.sampleRate);
+    clip->channels = std::clamp(r.channels, 1, 2);
+    const size_t frames = size_t(std::max(0.0f, r.duration) * float(clip->sampleRate) + 0.5f);
+    std::vector<float> mono(frames, 0.0f);
+    const double dt = 1.0 / clip->sampleRate;
+    for (const SoundLayer& L : r.layers) {
+        const float len = L.duration >= 0.0f ? L.duration : std::max(0.0f, r.duration - L.start);
+        size_t first = size_t(std::max(0.0f, L.start) * float(clip->sampleRate));
+        size_t count = size_t(len * float(clip->sampleRate));
+        std::vector<double> phases(std::max<size_t>(1, L.frequencies.size()), 0.0);
+        uint32_t rng = uint32_t(L.seed) * 2654435761u + 1u;
+        for (size_t i = 0; i < count && first + i < frames; ++i) {
+            const float t = float(double(i) * dt);
+            float v = 0.0f;
+            switch (L.kind) {
+                case SoundLayer::Kind::Tone:
+                    v = oscillator(L.wave, phases[0]);
+                    phases[0] += L.frequency * dt;
+                    break;
+                case SoundLayer::Kind::Sweep: {
+                    // Exponential glide sounds even across octaves.
+                    float f = len > 0 ? L.frequency * std::pow(L.to / std::max(1.0f, L.frequency), t / len) : L.frequency;
+                    v = oscillator(L.wave, phases[0]);
+                    phases[0] += f * dt;
+                    break;
+                }
+                case SoundLayer::Kind::Noise:
+                    rng ^= rng << 13, rng ^= rng >> 17, rng ^= rng << 5;
+                    v = float(rng & 0xFFFF) / 32767.5f - 1.0f;
+                    break;
+                case SoundLayer::Kind::Chord:
+                    for (size_t k = 0; k < L.frequencies.size(); ++k) {
+                        v += oscillator(L.wave, phases[k]);
+                        phases[k] += L.frequencies[k] * dt;
+                    }
+                    if (!L.frequencies.empty()) v /= float(L.frequencies.size());
+                    break;
+            }
+            mono[first + i] += v * L.gain * L.envelope.level(t, len);
+        }
+    }
+    clip->format = r.format;
+    std::vector<float> out(frames * size_t(clip->channels));
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < clip->channels; ++c) out[i * size_t(clip->channels) + size_t(c)] = std::clamp(mono[i] * r.gain, -1.0f, 1.0f);
+    if (r.format == SampleFormat::F32) clip->f32 = std::move(out);
+    else {
+        clip->f32 = std::move(out);
+        clip->s16 = clip->toS16();
+        clip->f32.clear();
+        clip->format = SampleFormat::S16;
+    }
+    return clip;
+}
+
+bool loadWav(const std::string& path, AudioClip& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return error = "cannot open '" + path + "'", false;
+    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](size_t o) { uint32_t v; std::memcpy(&v, &data[o], 4); return v; };
+    auto u16 = [&](size_t o) { uint16_t v; std::memcpy(&v, &data[o], 2); return v; };
+    if (data.size() < 12 || std::memcmp(&data[0], "RIFF", 4) != 0 || std::memcmp(&data[8], "WAVE", 4) != 0)
+        return error = "'" + path + "' is not a WAV file", false;
+    int fmt = 0, bits = 0;
+    bool haveFmt = false;
+    for (size_t o = 12; o + 8 <= data.size();) {
+        uint32_t size = u32(o + 4);
+        size_t body = o + 8;
+        if (body + size > data.size()) return error = "'" + path + "': truncated chunk", false;
+        if (std::memcmp(&data[o], "fmt ", 4) == 0 && size >= 16) {
+            fmt = u16(body);
+            out.channels = u16(body + 2);
+            out.sampleRate = int(u32(body + 4));
+            bits = u16(body + 14);
+            haveFmt = true;
+        } else if (std::memcmp(&data[o], "data", 4) == 0) {
+            if (!haveFmt) return error = "'" + path + "': data before format", false;
+            if (out.channels < 1 || out.channels > 2) return error = "'" + path + "': only mono and stereo are supported", false;
+            if (fmt == 1 && bits == 16) {
+                out.format = SampleFormat::S16;
+                out.s16.resize(size / 2);
+                std::memcpy(out.s16.data(), &data[body], out.s16.size() * 2);
+            } else if (fmt == 1 && bits == 8) {
+                out.format = SampleFormat::S16;
+                out.s16.resize(size);
+                for (size_t i = 0; i < size; ++i) out.s16[i] = int16_t((int(uint8_t(data[body + i])) - 128) << 8);
+            } else if (fmt == 3 && bits == 32) {
+                out.format = SampleFormat::F32;
+                out.f32.resize(size / 4);
+                std::memcpy(out.f32.data(), &data[body], out.f32.size() * 4);
+            } else {
+                return error = "'" + path + "': unsupported sample format (PCM 8/16-bit or float 32-bit)", false;
+            }
+            return true;
+        }
+        o = body + size + (size & 1);
+    }
+    return error = "'" + path + "': no audio data", false;
+}
+
+std::shared_ptr<const void> loadSoundAsset(const nlohmann::json& def, const std::string& name, LoadContext& ctx) {
+    AssetReader in(def, ctx, "sound", {"wav", "sampleRate", "duration", "gain", "channels", "format", "layers"});
+    if (in.has("wav")) {
+        std::string file;
+        if (!in.get("wav", file)) return nullptr;
+        auto clip = std::make_shared<AudioClip>();
+        clip->assetName = name;
+        std::string err;
+        std::string path = ctx.content() ? (ctx.content()->root() / "sounds" / file).string() : file;
+        if (!loadWav(path, *clip, err)) {
+            PathScope s(ctx, "wav");
+            ctx.error(err);
+            return nullptr;
+        }
+        return in.ok() ? clip : nullptr;
+    }
+    SoundRecipe r;
+    in.get("sampleRate", r.sampleRate);
+    in.get("duration", r.duration);
+    in.get("gain", r.gain);
+    in.get("channels", r.channels);
+    in.get("format", r.format);
+    if (r.duration <= 0.0f || r.duration > 60.0f) {
+        PathScope s(ctx, "duration");
+        ctx.error("expected a duration between 0 and 60 seconds");
+    }
+    if (r.channels != 1 && r.channels != 2) {
+        PathScope s(ctx, "channels");
+        ctx.error("expected 1 or 2 channels");
+    }
+    if (in.has("layers")) {
+        PathScope s(ctx, "layers");
+        const json& list = in.at("layers");
+        if (!list.is_array()) ctx.error("expected a list of layers, got " + jsonKind(list));
+        for (size_t i = 0; list.is_array() && i < list.size(); ++i) {
+            PathScope item(ctx, i);
+            AssetReader lr(list[i], ctx, "layer",
+                           {"kind", "wave", "freq", "from", "to", "freqs", "start", "duration", "gain", "seed", "envelope"});
+            SoundLayer L;
+            lr.get("kind", L.kind);
+            lr.get("wave", L.wave);
+            lr.get("freq", L.frequency);
+            lr.get("from", L.frequency);
+            lr.get("to", L.to);
+            lr.get("freqs", L.frequencies);
+            lr.get("start", L.start);
+            lr.get("duration", L.duration);
+            lr.get("gain", L.gain);
+            lr.get("seed", L.seed);
+            if (L.kind == SoundLayer::Kind::Chord && L.frequencies.empty()) ctx.error("a chord needs \"freqs\"");
+            if (lr.has("envelope")) {
+                PathScope e(ctx, "envelope");
+                AssetReader er(lr.at("envelope"), ctx, "envelope", {"attack", "decay", "sustain", "release"});
+                er.get("attack", L.envelope.attack);
+                er.get("decay", L.envelope.decay);
+                er.get("sustain", L.envelope.sustain);
+                er.get("release", L.envelope.release);
+            }
+            r.layers.push_back(L);
+        }
+    }
+    if (r.layers.empty()) ctx.error("a sound needs \"layers\" (or a \"wav\" file)");
+    if (!in.ok()) return nullptr;
+    auto clip = synthesize(r);
+    clip->assetName = name;
+    return clip;
+}
+
+}  // namespace sr

@@ -1,0 +1,123 @@
+// Registration of the render-side components, the frame-time systems and sky lookup.
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "engine/data/content.h"
+#include "engine/data/type_builder.h"
+#include "engine/render/camera.h"
+#include "engine/render/effects_system.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particles.h"
+#include "engine/render/render_types.h"
+#include "engine/render/scene_settings.h"
+#include "engine/render/trail.h"
+
+namespace sr {
+
+void MeshRenderer::reflect(TypeRegistry& r) {
+    TypeBuilder<MeshRenderer>(r, "MeshRenderer").field("mesh", &MeshRenderer::mesh).field("material", &MeshRenderer::material);
+}
+
+void Light::reflect(TypeRegistry& r) {
+    TypeBuilder<Light>(r, "Light")
+        .field("kind", &Light::kind)
+        .field("color", &Light::color)
+        .field("intensity", &Light::intensity)
+        .field("range", &Light::range);
+}
+
+void Camera::reflect(TypeRegistry& r) {
+    TypeBuilder<Camera>(r, "Camera")
+        .field("fieldOfView", &Camera::fieldOfView)
+        .field("near", &Camera::near)
+        .field("far", &Camera::far)
+        .field("clear", &Camera::clear)
+        .field("clearColor", &Camera::clearColor);
+}
+
+render::Sky SceneSettings::sky() const {
+    render::Sky s;
+    s.top = skyTop;
+    s.horizon = skyHorizon;
+    s.bottom = skyBottom;
+    if (skyMaterial) {
+        if (skyMaterial->hasColor("_TopColor")) s.top = skyMaterial->getColor("_TopColor");
+        if (skyMaterial->hasColor("_HorizonColor")) s.horizon = skyMaterial->getColor("_HorizonColor");
+        if (skyMaterial->hasColor("_BottomColor")) s.bottom = skyMaterial->getColor("_BottomColor");
+        s.texture = skyMaterial->getTexture("_MainTex");
+    }
+    return s;
+}
+
+void SceneSettings::reflect(TypeRegistry& r) {
+    TypeBuilder<SceneSettings>(r, "SceneSettings")
+        .field("skyTop", &SceneSettings::skyTop)
+        .field("skyHorizon", &SceneSettings::skyHorizon)
+        .field("skyBottom", &SceneSettings::skyBottom)
+        .field("skyMaterial", &SceneSettings::skyMaterial)
+        .field("ambient", &SceneSettings::ambient)
+        .field("fog", &SceneSettings::fog)
+        .field("fogColor", &SceneSettings::fogColor)
+        .field("fogStart", &SceneSettings::fogStart)
+        .field("fogEnd", &SceneSettings::fogEnd);
+}
+
+void TrailRenderer::reflect(TypeRegistry& r) {
+    TypeBuilder<TrailRenderer>(r, "TrailRenderer")
+        .field("time", &TrailRenderer::time)
+        .field("width", &TrailRenderer::width)
+        .field("startColor", &TrailRenderer::startColor)
+        .field("endColor", &TrailRenderer::endColor)
+        .field("minVertexDistance", &TrailRenderer::minVertexDistance)
+        .field("emitting", &TrailRenderer::emitting)
+        .op("Clear", &TrailRenderer::clear);
+}
+
+void ParticleEmitter::reflect(TypeRegistry& r) {
+    TypeBuilder<ParticleEmitter>(r, "ParticleEmitter")
+        .field("duration", &ParticleEmitter::duration)
+        .field("looping", &ParticleEmitter::looping)
+        .field("playOnAwake", &ParticleEmitter::playOnAwake)
+        .field("startLifetime", &ParticleEmitter::startLifetime)
+        .field("startSpeed", &ParticleEmitter::startSpeed)
+        .field("startSize", &ParticleEmitter::startSize)
+        .field("startColor", &ParticleEmitter::startColor)
+        .field("gravity", &ParticleEmitter::gravity)
+        .field("rateOverTime", &ParticleEmitter::rateOverTime)
+        .field("bursts", &ParticleEmitter::bursts)
+        .field("shape", &ParticleEmitter::shape)
+        .field("shapeRadius", &ParticleEmitter::shapeRadius)
+        .field("shapeAngle", &ParticleEmitter::shapeAngle)
+        .field("shapeSize", &ParticleEmitter::shapeSize)
+        .field("simulationSpace", &ParticleEmitter::simulationSpace)
+        .field("maxParticles", &ParticleEmitter::maxParticles)
+        .field("sizeOverLifetime", &ParticleEmitter::sizeOverLifetime)
+        .field("colorOverLifetime", &ParticleEmitter::colorOverLifetime)
+        .op("Play", &ParticleEmitter::Play)
+        .op("Stop", &ParticleEmitter::Stop);
+}
+
+void EffectsSystem::animate(World& world, float dt) {
+    const double now = world.clock().time;
+    for (ParticleEmitter* e : world.findObjectsOfType<ParticleEmitter>())
+        if (e->enabled()) e->simulate(dt);
+    for (TrailRenderer* t : world.findObjectsOfType<TrailRenderer>())
+        if (t->enabled()) t->sample(now);
+}
+
+void registerRenderTypes(TypeRegistry& r) {
+    MeshRenderer::reflect(r);
+    Light::reflect(r);
+    Camera::reflect(r);
+    SceneSettings::reflect(r);
+    TrailRenderer::reflect(r);
+    ParticleEmitter::reflect(r);
+}
+
+void registerRenderAssets(Content& content) {
+    content.registerAssetKind(TextureAsset::kAssetKind, "textures", loadTextureAsset);
+    content.registerAssetKind(Material::kAssetKind, "materials", loadMaterialAsset);
+}
+
+}  // namespace sr

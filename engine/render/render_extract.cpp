@@ -1,0 +1,110 @@
+#include "engine/render/render_extract.h"
+
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particles.h"
+#include "engine/render/scene_settings.h"
+#include "engine/render/trail.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/ui_walk.h"
+
+namespace sr {
+
+void buildUiDraws(World& world, std::vector<render::UiDraw>& out) {
+    for (Canvas* canvas : canvasesInDrawOrder(world)) {
+        walkCanvas(*canvas, [&](GameObject& o, const UiFrame& f) {
+            for (auto& c : o.components()) {
+                if (!c->enabled() || c->destroyRequested()) continue;
+                if (auto* img = dynamic_cast<Image*>(c.get())) {
+                    render::UiDraw d;
+                    d.min = f.rect.min;
+                    d.max = f.rect.max;
+                    d.color = glm::vec4(img->color) * img->tint;
+                    d.sprite = img->sprite;
+                    d.fill = img->fillMethod;
+                    d.fillAmount = std::clamp(img->fillAmount(), 0.0f, 1.0f);
+                    d.fillFromEnd = img->fillFromEnd;
+                    d.cornerRadius = img->cornerRadius * f.unitPixels.y;
+                    d.shadowColor = img->shadowColor;
+                    out.push_back(std::move(d));
+                } else if (auto* txt = dynamic_cast<Text*>(c.get())) {
+                    if (txt->text.empty()) continue;
+                    render::UiDraw d;
+                    d.min = f.rect.min;
+                    d.max = f.rect.max;
+                    d.color = glm::vec4(txt->color) * txt->tint;
+                    d.text = txt->text;
+                    d.fontSize = txt->fontSize * f.unitPixels.y;
+                    d.align = txt->alignment;
+                    d.bold = txt->bold;
+                    d.shadowColor = txt->shadowColor;
+                    out.push_back(std::move(d));
+                }
+            }
+        });
+    }
+}
+
+void buildRenderList(World& world, render::RenderList& list) {
+    const Input& in = world.input();
+    buildRenderList(world, list, glm::ivec2(in.screenWidth(), in.screenHeight()));
+}
+
+void buildRenderList(World& world, render::RenderList& list, glm::ivec2 screen) {
+    list.clear();
+    list.screenWidth = screen.x;
+    list.screenHeight = screen.y;
+    const glm::vec2 size(float(std::max(1, screen.x)), float(std::max(1, screen.y)));
+
+    list.camera = render::CameraView{};
+    if (Camera* cam = Camera::main(world)) {
+        list.camera.view = cam->viewMatrix();
+        list.camera.projection = cam->projectionMatrix(size.x / size.y);
+        list.camera.position = cam->transform().position();
+        list.camera.clearColor = cam->clearColor;
+        list.camera.drawSky = cam->clear == CameraClear::Sky;
+    }
+
+    list.sky = render::Sky{};
+    list.fog = render::Fog{};
+    list.ambient = glm::vec3(0.35f);
+    if (SceneSettings* s = world.findObjectOfType<SceneSettings>()) {
+        list.sky = s->sky();
+        list.ambient = s->ambient;
+        list.fog.enabled = s->fog;
+        list.fog.color = s->fogColor;
+        list.fog.start = s->fogStart;
+        list.fog.end = s->fogEnd;
+    }
+
+    for (Light* l : world.findObjectsOfType<Light>()) {
+        if (!l->enabled()) continue;
+        const glm::vec3 color(l->color);
+        if (l->kind == LightKind::Directional)
+            list.directionalLights.push_back({glm::normalize(l->transform().forward()), color, l->intensity});
+        else
+            list.pointLights.push_back({l->transform().position(), color, l->intensity, l->range});
+    }
+
+    for (MeshRenderer* m : world.findObjectsOfType<MeshRenderer>()) {
+        if (!m->enabled()) continue;
+        list.meshes.push_back({m->mesh, m->material ? &m->material->data() : nullptr, m->transform().localToWorld()});
+    }
+
+    for (TrailRenderer* t : world.findObjectsOfType<TrailRenderer>()) {
+        if (!t->enabled()) continue;
+        render::TrailDraw d;
+        if (t->draw(d)) list.trails.push_back(std::move(d));
+    }
+
+    for (ParticleEmitter* e : world.findObjectsOfType<ParticleEmitter>())
+        if (e->enabled()) e->draw(list.particles);
+
+    buildUiDraws(world, list.ui);
+}
+
+}  // namespace sr

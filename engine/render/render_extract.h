@@ -1,0 +1,19 @@
+#pragma once
+// Fills the frame data the renderer draws from the scene: the main camera (tagged "MainCamera",
+// else the first active camera), the sky, ambient light and fog of the first SceneSettings, every
+// active light, every active and enabled MeshRenderer, trails, particles, and every canvas's UI in
+// draw order. The screen size is sr::Input's unless given.
+
+#include <glm/glm.hpp>
+
+#include "engine/core/world.h"
+#include "engine/render/render_list.h"
+
+namespace sr {
+
+void buildRenderList(World& world, render::RenderList& list);
+void buildRenderList(World& world, render::RenderList& list, glm::ivec2 screen);
+// The UI part alone (appends to list.ui).
+void buildUiDraws(World& world, std::vector<render::UiDraw>& out);
+
+}  // namespace sr

@@ -1,0 +1,139 @@
+#include "engine/ui/rect_transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/world.h"
+#include "engine/data/type_builder.h"
+
+namespace sr {
+
+template <>
+struct EnumNames<CanvasScaleMode> {
+    static constexpr const char* names[] = {"ConstantPixelSize", "ScaleWithScreenSize"};
+};
+
+glm::vec2 RectTransform::anchoredPosition() const { return glm::vec2(transform().localPosition()); }
+
+void RectTransform::setAnchoredPosition(glm::vec2 p) {
+    transform().setLocalPosition(glm::vec3(p, transform().localPosition().z));
+}
+
+std::optional<UiFrame> RectTransform::frame() const { return uiFrameOf(gameObject()); }
+
+std::optional<ScreenRect> RectTransform::screenRect() const {
+    auto f = frame();
+    if (!f) return std::nullopt;
+    return f->rect;
+}
+
+std::optional<glm::vec2> RectTransform::screenToLocal(glm::vec2 screen) const {
+    auto f = frame();
+    if (!f) return std::nullopt;
+    return (screen - f->pivot) / f->unitPixels;
+}
+
+std::optional<glm::vec2> RectTransform::localToScreen(glm::vec2 local) const {
+    auto f = frame();
+    if (!f) return std::nullopt;
+    return f->pivot + local * f->unitPixels;
+}
+
+bool RectTransform::containsScreenPoint(glm::vec2 screen) const {
+    auto r = screenRect();
+    return r && r->contains(screen);
+}
+
+void RectTransform::reflect(TypeRegistry& r) {
+    TypeBuilder<RectTransform>(r, "RectTransform")
+        .field("anchorMin", &RectTransform::anchorMin)
+        .field("anchorMax", &RectTransform::anchorMax)
+        .field("pivot", &RectTransform::pivot)
+        .field("sizeDelta", &RectTransform::sizeDelta);
+}
+
+float Canvas::pixelsPerUnit(glm::vec2 screen) const {
+    if (scaleMode == CanvasScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1.0f;
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
+    // Blend the width and height ratios in log space, so 2x wider and 2x shorter meet at 1.
+    float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+    float lw = std::log2(screen.x / referenceResolution.x), lh = std::log2(screen.y / referenceResolution.y);
+    return std::exp2(lw + (lh - lw) * m);
+}
+
+glm::vec2 Canvas::screenSize() const {
+    const Input& in = world().input();
+    return glm::vec2(float(in.screenWidth()), float(in.screenHeight()));
+}
+
+UiFrame Canvas::rootFrame(glm::vec2 screen) const {
+    UiFrame f;
+    f.rect = {glm::vec2(0.0f), screen};
+    f.pivot = screen * 0.5f;
+    f.unitPixels = glm::vec2(pixelsPerUnit(screen));
+    f.canvas = this;
+    return f;
+}
+
+glm::vec2 Canvas::screenToCanvas(glm::vec2 screen) const {
+    glm::vec2 s = screenSize();
+    return (screen - s * 0.5f) / pixelsPerUnit(s);
+}
+
+glm::vec2 Canvas::canvasToScreen(glm::vec2 local) const {
+    glm::vec2 s = screenSize();
+    return s * 0.5f + local * pixelsPerUnit(s);
+}
+
+void Canvas::reflect(TypeRegistry& r) {
+    TypeBuilder<Canvas>(r, "Canvas")
+        .field("scaleMode", &Canvas::scaleMode)
+        .field("scaleFactor", &Canvas::scaleFactor)
+        .field("referenceResolution", &Canvas::referenceResolution)
+        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .field("sortingOrder", &Canvas::sortingOrder);
+}
+
+Canvas* rootCanvasOf(GameObject& object) {
+    Canvas* found = nullptr;
+    for (Transform* t = &object.transform(); t; t = t->parent())
+        if (auto* c = t->gameObject().getComponent<Canvas>()) found = c;
+    return found;
+}
+
+UiFrame childFrame(const UiFrame& parent, GameObject& child) {
+    const RectTransform* rt = child.getComponent<RectTransform>();
+    if (!rt) return parent;
+    const glm::vec2 parentUnits = parent.rect.size() / parent.unitPixels;
+    const glm::vec2 amin = rt->anchorMin * parentUnits, amax = rt->anchorMax * parentUnits;
+    const glm::vec2 size = (amax - amin) + rt->sizeDelta;
+    const glm::vec2 anchorPoint = amin + (amax - amin) * rt->pivot;
+    const glm::vec2 pivotUnits = anchorPoint + rt->anchoredPosition();
+    UiFrame f;
+    f.canvas = parent.canvas;
+    f.pivot = parent.rect.min + pivotUnits * parent.unitPixels;
+    f.unitPixels = parent.unitPixels * glm::vec2(child.transform().localScale());
+    glm::vec2 a = f.pivot - rt->pivot * size * f.unitPixels;
+    glm::vec2 b = a + size * f.unitPixels;
+    f.rect = {glm::min(a, b), glm::max(a, b)};
+    return f;
+}
+
+std::optional<UiFrame> uiFrameOf(GameObject& object) {
+    std::vector<GameObject*> chain;
+    Canvas* root = nullptr;
+    for (Transform* t = &object.transform(); t; t = t->parent()) {
+        chain.push_back(&t->gameObject());
+        if (auto* c = t->gameObject().getComponent<Canvas>()) root = c;
+    }
+    if (!root) return std::nullopt;
+    // Drop everything above the root canvas, then lay out downwards.
+    while (!chain.empty() && chain.back() != &root->gameObject()) chain.pop_back();
+    UiFrame f = root->rootFrame(root->screenSize());
+    for (auto it = chain.rbegin() + 1; it < chain.rend(); ++it) f = childFrame(f, **it);
+    return f;
+}
+
+}  // namespace sr

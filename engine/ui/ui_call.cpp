@@ -1,0 +1,91 @@
+#include "engine/ui/ui_call.h"
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace sr {
+
+Component* findOpReceiver(GameObject& object, const std::string& op) {
+    for (auto& c : object.components())
+        if (!c->destroyRequested() && c->typeInfo() && c->typeInfo()->findOp(op)) return c.get();
+    return nullptr;
+}
+
+bool UiCall::invoke(World& world) const {
+    Component* c = receiver.get();
+    if (!c) {
+        GameObject* t = target.get();
+        c = t ? findOpReceiver(*t, op) : nullptr;
+    }
+    if (!c) {
+        Log::error("call '" + op + "': its target object is gone or has no such operation");
+        return false;
+    }
+    return world.callOp(*c, op, arg);
+}
+
+void invokeAll(World& world, const std::vector<UiCall>& calls) {
+    // A call may change the list's owner (deactivate a panel...): walk a copy.
+    std::vector<UiCall> copy = calls;
+    for (auto& c : copy) c.invoke(world);
+}
+
+bool FieldCodec<UiCall>::read(const json& j, UiCall& v, LoadContext& ctx, std::string& err) {
+    if (!j.is_object()) return err = "expected {\"target\": path, \"op\": name, \"arg\": value}, got " + jsonKind(j), false;
+    for (auto& [key, x] : j.items())
+        if (key != "target" && key != "op" && key != "arg" && key != "comment")
+            return err = "unknown key '" + key + "' of an operation binding (expected: target, op, arg)", false;
+    if (!j.contains("op") || !j["op"].is_string() || j["op"].get<std::string>().empty())
+        return err = "an operation binding needs \"op\", the operation's name", false;
+    std::string path = ".";
+    if (j.contains("target")) {
+        if (!j["target"].is_string()) return err = "expected \"target\" to be an object path, got " + jsonKind(j["target"]), false;
+        path = j["target"].get<std::string>();
+    }
+    v.op = j["op"].get<std::string>();
+    v.arg = {};
+    bool hasArg = j.contains("arg") && !j["arg"].is_null();
+    if (hasArg) {
+        const json& a = j["arg"];
+        if (a.is_boolean()) v.arg = a.get<bool>();
+        else if (a.is_number_integer() || a.is_number_unsigned()) v.arg = int(a.get<int64_t>());
+        else if (a.is_number_float()) v.arg = a.get<float>();
+        else if (a.is_string()) v.arg = a.get<std::string>();
+        else return err = "expected \"arg\" to be a boolean, number or string, got " + jsonKind(a), false;
+    }
+    UiCall* slot = &v;
+    std::string op = v.op;
+    ctx.addReference(path, [slot, op, hasArg, path](GameObject* target, std::string& e) {
+        Component* c = findOpReceiver(*target, op);
+        if (!c) {
+            std::string known;
+            for (auto& comp : target->components())
+                for (const TypeInfo* t = comp->typeInfo(); t; t = t->base)
+                    for (auto& o : t->ops) known += (known.empty() ? "" : ", ") + o.name;
+            e = "unknown operation '" + op + "' on '" + target->name() + "' (path '" + path + "')" +
+                (known.empty() ? ": its components register no operations" : "; it has: " + known);
+            return false;
+        }
+        const OpInfo* info = c->typeInfo()->findOp(op);
+        if (hasArg && !info->takesArgument) {
+            e = "operation '" + op + "' of " + c->typeName() + " takes no argument";
+            return false;
+        }
+        slot->target = Handle<GameObject>(target);
+        slot->receiver = Handle<Component>(c);
+        return true;
+    });
+    return true;
+}
+
+void FieldCodec<UiCall>::write(const UiCall& v, json& j) {
+    j = json::object();
+    j["target"] = v.target ? json(v.target->name()) : json(".");
+    j["op"] = v.op;
+    if (auto* b = std::get_if<bool>(&v.arg)) j["arg"] = *b;
+    else if (auto* i = std::get_if<int>(&v.arg)) j["arg"] = *i;
+    else if (auto* f = std::get_if<float>(&v.arg)) j["arg"] = *f;
+    else if (auto* s = std::get_if<std::string>(&v.arg)) j["arg"] = *s;
+}
+
+}  // namespace sr

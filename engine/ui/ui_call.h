@@ -1,0 +1,39 @@
+#pragma once
+// A call bound in data: {"target": "Path/To/Object", "op": "OperationName", "arg": value}.
+// The operation must be registered by a component of the target object; an unknown name is a load
+// error naming the file and the JSON path, never a silent no-op. "target" defaults to ".", the top
+// object of the file.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/value.h"
+#include "engine/data/field_codec.h"
+
+namespace sr {
+
+struct UiCall {
+    Handle<GameObject> target;
+    std::string op;
+    Value arg;
+    Handle<Component> receiver;  // the component of `target` that registered `op`
+
+    // Calls the operation now. Returns false (and logs) when the target is gone or lacks it.
+    bool invoke(World& world) const;
+};
+
+// The component of `object` whose type registers `op`, or null.
+Component* findOpReceiver(GameObject& object, const std::string& op);
+// Runs each call in order.
+void invokeAll(World& world, const std::vector<UiCall>& calls);
+
+template <>
+struct FieldCodec<UiCall> {
+    static std::string name() { return "operation binding {target, op, arg}"; }
+    static bool read(const json& j, UiCall& v, LoadContext& ctx, std::string& err);
+    static void write(const UiCall& v, json& j);
+};
+
+}  // namespace sr

@@ -1,0 +1,7 @@
+#pragma once
+// Registers the UI component types.
+
+namespace sr {
+class TypeRegistry;
+void registerUiTypes(TypeRegistry& registry);
+}  // namespace sr

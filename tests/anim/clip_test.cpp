@@ -1,0 +1,103 @@
+// Clip players: events call their operation on the frame the clip reaches them, tracks pose the
+// object, and clips are checked when they load.
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/data/content.h"
+#include "tests/anim/anim_fixture.h"
+
+namespace sr::test {
+namespace {
+
+struct EventCase {
+    const char* name;
+    WrapMode wrap;
+    float eventTime;
+    int frames;                         // frames of 0.1 s run after play()
+    std::vector<uint64_t> firedOnFrames;  // frames counted from the one play() was called before
+};
+
+// play() is called before frame 0, which shows the clip's first pose (time 0); frame n shows time
+// 0.1 n. A 1 s clip.
+const EventCase kEventCases[] = {
+    {"mid_clip_event_fires_when_the_clip_reaches_it", WrapMode::Once, 0.5f, 12, {5}},
+    {"event_at_time_zero_fires_on_the_first_frame", WrapMode::Once, 0.0f, 5, {0}},
+    {"event_at_the_end_of_a_once_clip_fires_on_its_last_frame", WrapMode::Once, 1.0f, 15, {10}},
+    {"looping_clip_fires_its_event_every_cycle", WrapMode::Loop, 0.3f, 25, {3, 13, 23}},
+    {"ping_pong_fires_on_the_way_out_and_back", WrapMode::PingPong, 0.2f, 21, {2, 18}},
+};
+
+class ClipEvents : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(ClipEvents, CallTheirOperationOnTheRightFrame) {
+    const EventCase& c = GetParam();
+    AnimWorld w;
+    GameObject* o = w.world->createObject("Flag");
+    auto* rec = o->addComponent<EventRecorder>();
+    auto* anim = o->addComponent<Animation>();
+    auto clip = std::const_pointer_cast<AnimationClip>(riseClip("Flag_stand", 0, 1, 1.0f, c.wrap));
+    clip->events.push_back({c.eventTime, "Mark", {}});
+    anim->clips = {clip};
+    const uint64_t start = w.world->clock().frameCount;
+    ASSERT_TRUE(anim->play("Flag_stand"));
+    for (int i = 0; i < c.frames; ++i) w.world->frame(0.1f);
+    std::vector<uint64_t> fired;
+    for (auto& call : rec->calls) fired.push_back(call.frame - start);
+    EXPECT_EQ(fired, c.firedOnFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(WrapModes, ClipEvents, ::testing::ValuesIn(kEventCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClipPlayer, PosesTheObjectAndStopsAtTheEndOfAOnceClip) {
+    AnimWorld w;
+    GameObject* o = w.world->createObject("Flag");
+    auto* anim = o->addComponent<Animation>();
+    anim->clips = {riseClip("Flag_stand", 2, 4, 1.0f)};
+    anim->play("Flag_stand");
+    const float expected[] = {2.0f, 2.5f, 3.0f, 3.5f, 4.0f, 4.0f};  // frames of 0.25 s
+    for (float y : expected) {
+        w.world->frame(0.25f);
+        EXPECT_NEAR(o->transform().localPosition().y, y, 1e-4f);
+    }
+    EXPECT_FALSE(anim->isPlaying());
+    // Playing it again starts it over; rewinding mid-way goes back to the first pose.
+    anim->play("Flag_stand");
+    w.world->frame(0.25f);
+    w.world->frame(0.25f);
+    EXPECT_NEAR(o->transform().localPosition().y, 2.5f, 1e-4f);
+    anim->rewind("Flag_stand");
+    w.world->frame(0.25f);
+    EXPECT_NEAR(o->transform().localPosition().y, 2.0f, 1e-4f);
+    EXPECT_TRUE(anim->isPlaying("Flag_stand"));
+}
+
+TEST(ClipFiles, AnEventNamingAnOperationNoTypeHasIsALoadError) {
+    AnimWorld w;
+    Content content(std::filesystem::temp_directory_path(), w.registry);
+    registerPresentationAssets(content);
+    struct Case {
+        const char* def;
+        const char* error;
+    } cases[] = {
+        {R"({"tracks": [{"property": "localPosition.y", "keys": [[0, 0], [1, 1]]}], "events": [{"time": 1, "op": "Mark"}]})", nullptr},
+        {R"({"events": [{"time": 0.5, "op": "Teleport"}]})", "unknown operation 'Teleport'"},
+        {R"({"tracks": [{"property": "glow", "keys": [[0, 0]]}]})", "unknown property 'glow'"},
+        {R"({"tracks": [{"property": "localScale", "keys": [[0, [1, 1]]]}]})", "expected 3 numbers"},
+    };
+    for (auto& c : cases) {
+        LoadContext ctx(&content, w.world.get());
+        std::string err;
+        auto p = content.asset("clip", nlohmann::json::parse(c.def), ctx, err);
+        if (!c.error) {
+            EXPECT_TRUE(p && ctx.ok()) << c.def;
+            continue;
+        }
+        EXPECT_FALSE(p) << c.def;
+        ASSERT_FALSE(ctx.errors().empty()) << c.def;
+        EXPECT_NE(ctx.errors()[0].message.find(c.error), std::string::npos) << ctx.errors()[0].format();
+    }
+}
+
+}  // namespace
+}  // namespace sr::test

@@ -1,0 +1,116 @@
+// Layout and hit testing on two screen sizes: the same authored HUD must land proportionally on a
+// phone at the reference resolution and at half of it.
+#include <gtest/gtest.h>
+
+#include "tests/ui/ui_fixture.h"
+
+namespace sr::test {
+namespace {
+
+struct LayoutCase {
+    const char* name;
+    glm::ivec2 screen;
+    // Expected rects, pixels.
+    ScreenRect icon, bar, badge;
+};
+
+// The HUD: an icon pinned 20/30 units from the top-right corner, a bar stretched along the bottom
+// with 50 units of margin each side, and a badge that is a child of the icon, centred, scaled x2.
+const LayoutCase kLayoutCases[] = {
+    {"reference_1080x1920", {1080, 1920}, {{860, 1790}, {1060, 1890}}, {{50, 40}, {1030, 90}}, {{940, 1820}, {980, 1860}}},
+    {"half_540x960", {540, 960}, {{430, 895}, {530, 945}}, {{25, 20}, {515, 45}}, {{470, 910}, {490, 930}}},
+};
+
+class HudLayout : public ::testing::TestWithParam<LayoutCase> {
+protected:
+    void SetUp() override {
+        ui.makeCanvas(GetParam().screen);
+        icon = ui.image("Icon", ui.canvas, {1, 1}, {1, 1}, {1, 1}, {200, 100}, {-20, -30});
+        bar = ui.image("Bar", ui.canvas, {0, 0}, {1, 0}, {0.5f, 0}, {-100, 50}, {0, 40});
+        badge = ui.image("Badge", icon, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 20}, {0, 0});
+        badge->transform().setLocalScale({2, 2, 1});
+    }
+    UiWorld ui;
+    GameObject *icon = nullptr, *bar = nullptr, *badge = nullptr;
+};
+
+void expectRect(const ScreenRect& actual, const ScreenRect& expected, const char* what) {
+    EXPECT_NEAR(actual.min.x, expected.min.x, 1e-3) << what;
+    EXPECT_NEAR(actual.min.y, expected.min.y, 1e-3) << what;
+    EXPECT_NEAR(actual.max.x, expected.max.x, 1e-3) << what;
+    EXPECT_NEAR(actual.max.y, expected.max.y, 1e-3) << what;
+}
+
+TEST_P(HudLayout, ElementsLandWhereTheirAnchorsPutThemOnThisScreen) {
+    const LayoutCase& c = GetParam();
+    expectRect(*icon->getComponent<RectTransform>()->screenRect(), c.icon, "icon");
+    expectRect(*bar->getComponent<RectTransform>()->screenRect(), c.bar, "bar");
+    expectRect(*badge->getComponent<RectTransform>()->screenRect(), c.badge, "badge");
+}
+
+TEST_P(HudLayout, HitTestingFindsTheTopmostElementUnderThePoint) {
+    const LayoutCase& c = GetParam();
+    struct Probe {
+        glm::vec2 point;
+        GameObject* expected;
+    };
+    const Probe probes[] = {
+        {c.badge.center(), badge},                                // the child draws over its parent
+        {c.icon.min + glm::vec2(2.0f), icon},                     // the icon's own corner
+        {c.bar.center(), bar},
+        {glm::vec2(c.screen) * 0.5f, nullptr},                    // empty middle of the screen
+        {glm::vec2(c.bar.min.x - 2.0f, c.bar.center().y), nullptr},  // just left of the bar
+    };
+    for (const Probe& p : probes) {
+        auto chain = raycastUi(*ui.world, p.point);
+        GameObject* hit = chain.empty() ? nullptr : chain.front();
+        EXPECT_EQ(hit, p.expected) << "at (" << p.point.x << ", " << p.point.y << ")";
+        if (hit) {
+            EXPECT_EQ(chain.back(), ui.canvas) << "the chain ends at the canvas";
+        }
+    }
+}
+
+TEST_P(HudLayout, ScreenPointsConvertToTheSameLocalUnitsOnEveryScreen) {
+    const LayoutCase& c = GetParam();
+    auto* rt = icon->getComponent<RectTransform>();
+    // The icon's pivot is its top-right corner: its centre is half its size down and left.
+    glm::vec2 local = *rt->screenToLocal(c.icon.center());
+    EXPECT_NEAR(local.x, -100.0f, 1e-3);
+    EXPECT_NEAR(local.y, -50.0f, 1e-3);
+    glm::vec2 back = *rt->localToScreen(local);
+    EXPECT_NEAR(back.x, c.icon.center().x, 1e-3);
+    EXPECT_NEAR(back.y, c.icon.center().y, 1e-3);
+    // The canvas origin is the centre of the screen.
+    Canvas* canvas = ui.canvas->getComponent<Canvas>();
+    glm::vec2 centre = canvas->screenToCanvas(glm::vec2(c.screen) * 0.5f);
+    EXPECT_NEAR(glm::length(centre), 0.0f, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoScreens, HudLayout, ::testing::ValuesIn(kLayoutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CanvasScale, MatchingHeightFitsATallerScreenByItsHeight) {
+    UiWorld ui;
+    Canvas* c = ui.makeCanvas({1080, 2400});
+    EXPECT_FLOAT_EQ(c->pixelsPerUnit({1080, 2400}), 1.0f);  // match width (0): width decides
+    c->matchWidthOrHeight = 1.0f;
+    EXPECT_FLOAT_EQ(c->pixelsPerUnit({1080, 2400}), 2400.0f / 1920.0f);
+    c->matchWidthOrHeight = 0.5f;
+    // Halfway in log space: the geometric mean of the two ratios.
+    EXPECT_NEAR(c->pixelsPerUnit({1080, 2400}), std::sqrt(2400.0f / 1920.0f), 1e-5);
+}
+
+TEST(ImageFill, FillAmountIsClampedToTheUnitRange) {
+    UiWorld ui;
+    ui.makeCanvas({1080, 1920});
+    auto* img = ui.image("Bar", ui.canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 10}, {0, 0})->getComponent<Image>();
+    const std::pair<float, float> cases[] = {{-0.5f, 0.0f}, {0.25f, 0.25f}, {1.7f, 1.0f}, {NAN, 0.0f}};
+    for (auto [in, out] : cases) {
+        img->setFillAmount(in);
+        EXPECT_EQ(img->fillAmount(), out) << "fill " << in;
+    }
+}
+
+}  // namespace
+}  // namespace sr::test
