@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "engine/core/log.h"
 #include "engine/physics/physics_impl.h"
@@ -770,6 +771,7 @@ bool Impl::raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask
     }
     const btVector3 from = toBt(origin), to = toBt(origin + dir * length);
     RayCallback cb(from, to, *this, mask, triggers == QueryTriggers::Collide);
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     dynamics->rayTest(from, to, cb);
     if (!cb.hasHit() || !cb.hitRec) return false;
     hit.collider = cb.hitRec->comp;

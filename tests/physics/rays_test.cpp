@@ -1,0 +1,101 @@
+// Rays: the closest collider on the layers asked for, triggers on request, and no length limit.
+
+#include "tests/physics/physics_scene.h"
+
+namespace sr::test {
+namespace {
+
+LayerMask maskOf(std::initializer_list<int> layers) {
+    LayerMask m;
+    for (int l : layers) m.bits |= 1u << l;
+    return m;
+}
+
+struct MaskCase {
+    const char* name;
+    LayerMask mask;
+    QueryTriggers triggers;
+    const char* expectHit;  // null: no hit
+    float distance;
+};
+
+class RayMask : public PhysicsScene, public ::testing::WithParamInterface<MaskCase> {};
+
+// Down from y = 20 through, top to bottom: a body on "Cube" with a child collider on "Obstacle"
+// above it, a static box on "Obstacle", a trigger on "Pickup", and the ground.
+TEST_P(RayMask, HitsTheClosestColliderOnTheLayersAskedForAndNothingElse) {
+    const MaskCase& k = GetParam();
+    box("Ground", glm::vec3(0, -0.5f, 0), glm::vec3(20, 1, 20), kGround);
+    box("Pickup", glm::vec3(0, 1.5f, 0), glm::vec3(1), kPickup, nullptr, true);
+    box("Block", glm::vec3(0, 3.5f, 0), glm::vec3(1), kObstacle);
+    GameObject* carrier = box("Carrier", glm::vec3(0, 6, 0), glm::vec3(1), kCube);
+    RigidBody* rb = body(carrier, /*kinematic*/ true);
+    box("Antenna", glm::vec3(0, 2, 0), glm::vec3(1), kObstacle, &carrier->transform());
+    frames(1);
+
+    RaycastHit hit;
+    const bool got = physics.raycast(glm::vec3(0, 20, 0), glm::vec3(0, -1, 0), INFINITY, k.mask, hit, k.triggers);
+    if (!k.expectHit) {
+        EXPECT_FALSE(got) << "hit " << (got ? hit.collider->gameObject().name() : "");
+        return;
+    }
+    ASSERT_TRUE(got);
+    EXPECT_EQ(hit.collider->gameObject().name(), k.expectHit);
+    EXPECT_NEAR(hit.distance, k.distance, 1e-3f);
+    EXPECT_NEAR(hit.point.y, 20.0f - k.distance, 1e-3f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+    if (std::string(k.expectHit) == "Antenna") EXPECT_EQ(hit.collider->attachedRigidBody(), rb);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layers, RayMask,
+    ::testing::Values(MaskCase{"groundOnly", maskOf({kGround}), QueryTriggers::Collide, "Ground", 20.0f},
+                      MaskCase{"obstacleFindsTheBodysChildOnItsOwnLayer", maskOf({kObstacle, kGround}),
+                               QueryTriggers::Collide, "Antenna", 11.5f},
+                      MaskCase{"cubeFindsTheBodyButNotItsChild", maskOf({kCube}), QueryTriggers::Collide, "Carrier",
+                               13.5f},
+                      MaskCase{"triggersWhenAsked", maskOf({kPickup, kGround}), QueryTriggers::Collide, "Pickup", 18.0f},
+                      MaskCase{"triggersIgnored", maskOf({kPickup, kGround}), QueryTriggers::Ignore, "Ground", 20.0f},
+                      MaskCase{"noLayers", LayerMask{}, QueryTriggers::Collide, nullptr, 0.0f},
+                      MaskCase{"unusedLayer", maskOf({kPlayer}), QueryTriggers::Collide, nullptr, 0.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ReachCase {
+    const char* name;
+    glm::vec3 origin;
+    glm::vec3 direction;
+    float maxDistance;
+    bool hits;
+    float distance;
+};
+
+class RayReach : public PhysicsScene, public ::testing::WithParamInterface<ReachCase> {};
+
+// A finish step far below everything else, as under a stack that climbed a high staircase.
+TEST_P(RayReach, AnUnlimitedRayFindsAStepFarBelowAndALimitedOneStopsShort) {
+    const ReachCase& k = GetParam();
+    box("Step", glm::vec3(0, -800.5f, 0), glm::vec3(4, 1, 4), kGround);
+    box("Far", glm::vec3(3000, 0, 0), glm::vec3(1), kDefault);  // stretches the world's bounds
+    RaycastHit hit;
+    const bool got = physics.raycast(k.origin, k.direction, k.maxDistance, LayerMask::all(), hit);
+    ASSERT_EQ(got, k.hits);
+    if (!got) return;
+    EXPECT_EQ(hit.collider->gameObject().name(), "Step");
+    EXPECT_NEAR(hit.distance, k.distance, 2e-3f);
+    EXPECT_NEAR(hit.point.y, -800.0f, 2e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, RayReach,
+    ::testing::Values(ReachCase{"unlimited", {0, 10, 0}, {0, -1, 0}, INFINITY, true, 810.0f},
+                      ReachCase{"unlimitedFromHighAbove", {0, 5000, 0}, {0, -1, 0}, INFINITY, true, 5800.0f},
+                      ReachCase{"unnormalisedDirection", {0, 10, 0}, {0, -7, 0}, INFINITY, true, 810.0f},
+                      ReachCase{"longEnough", {0, 10, 0}, {0, -1, 0}, 811.0f, true, 810.0f},
+                      ReachCase{"tooShort", {0, 10, 0}, {0, -1, 0}, 809.0f, false, 0.0f},
+                      ReachCase{"upwards", {0, 10, 0}, {0, 1, 0}, INFINITY, false, 0.0f},
+                      ReachCase{"besideIt", {10, 10, 0}, {0, -1, 0}, INFINITY, false, 0.0f},
+                      ReachCase{"zeroDirection", {0, 10, 0}, {0, 0, 0}, INFINITY, false, 0.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace sr::test

@@ -1,0 +1,1 @@
+#include "tests/physics/physics_scene.h"
