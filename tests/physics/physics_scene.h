@@ -56,7 +56,7 @@ protected:
     PhysicsScene() : world(registry) {
         registerPhysicsTypes(registry);
         TypeBuilder<ContactRecorder>(registry, "ContactRecorder");
-        TypeBuilder<Mover>(registry, "Mover");
+        TypeBuilder<Mover>(registry, "Mover").field("velocity", &Mover::velocity);
         std::array<std::string, 32> names{};
         names[0] = "Default";
         names[kGround] = "Ground";

@@ -44,7 +44,9 @@ TEST_P(RayMask, HitsTheClosestColliderOnTheLayersAskedForAndNothingElse) {
     EXPECT_NEAR(hit.distance, k.distance, 1e-3f);
     EXPECT_NEAR(hit.point.y, 20.0f - k.distance, 1e-3f);
     EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
-    if (std::string(k.expectHit) == "Antenna") EXPECT_EQ(hit.collider->attachedRigidBody(), rb);
+    if (std::string(k.expectHit) == "Antenna") {
+        EXPECT_EQ(hit.collider->attachedRigidBody(), rb);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
