@@ -67,7 +67,8 @@ void Animation::advance(float dt) {
 }
 
 void Animation::awake() {
-    if (playOnAwake) play();
+    // Only the default clip starts by itself: a list of clips alone waits for play(name).
+    if (playOnAwake && clip) play(clip->name);
 }
 
 void Animation::reflect(TypeRegistry& r) {

@@ -17,8 +17,8 @@ class TypeRegistry;
 class Animation : public Component {
 public:
     std::vector<ClipPtr> clips;
-    ClipPtr clip;               // played by play() and on awake; the first of `clips` when empty
-    bool playOnAwake = true;
+    ClipPtr clip;               // the default clip: play() plays it (else the first of `clips`)
+    bool playOnAwake = true;    // plays the default clip on creation; without one, nothing plays
     WrapMode wrapMode = WrapMode::Default;  // Default: each clip's own
 
     bool play();

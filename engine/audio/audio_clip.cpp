@@ -112,13 +112,12 @@ std::shared_ptr<AudioClip> synthesize(const SoundRecipe& r) {
             mono[first + i] += v * L.gain * L.envelope.level(t, len);
         }
     }
-    clip->format = r.format;
+    clip->format = SampleFormat::F32;
     std::vector<float> out(frames * size_t(clip->channels));
     for (size_t i = 0; i < frames; ++i)
         for (int c = 0; c < clip->channels; ++c) out[i * size_t(clip->channels) + size_t(c)] = std::clamp(mono[i] * r.gain, -1.0f, 1.0f);
-    if (r.format == SampleFormat::F32) clip->f32 = std::move(out);
-    else {
-        clip->f32 = std::move(out);
+    clip->f32 = std::move(out);
+    if (r.format == SampleFormat::S16) {
         clip->s16 = clip->toS16();
         clip->f32.clear();
         clip->format = SampleFormat::S16;
