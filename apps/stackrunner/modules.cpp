@@ -1,25 +1,67 @@
 #include "apps/stackrunner/modules.h"
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/presentation.h"
 #include "game/game_types.h"
+#include "platform/sdl/sdl_mixer.h"
 
 namespace sr::app {
 
-void registerAllTypes(TypeRegistry& registry) { registerGameTypes(registry); }
-
-void registerAllAssets(Content& content) { registerGameAssets(content); }
-
-EngineSystems::EngineSystems(World& world, Content&) : world_(world) {
-    for (auto& s : systems_) world_.addSystem(s.get());
+void registerAllTypes(TypeRegistry& registry) {
+    registerPhysicsTypes(registry);
+    registerPresentationTypes(registry);
+    registerGameTypes(registry);
 }
 
-void EngineSystems::pauseAudio(bool) {}
-void EngineSystems::muteAudio(bool) {}
-void EngineSystems::useAudioDevice(bool) {}
+void registerAllAssets(Content& content) {
+    registerPresentationAssets(content);
+    registerGameAssets(content);
+}
+
+struct EngineSystems::Parts {
+    PhysicsWorld physics;
+    PresentationSystems presentation;
+    std::unique_ptr<platform::SdlMixer> device;
+};
+
+EngineSystems::EngineSystems(World& world, Content& content) : world_(world), parts_(std::make_unique<Parts>()) {
+    std::vector<LoadError> errors;
+    if (!parts_->physics.configure(content.layerFile(), &errors, content.displayPath(content.root() / "layers.json")))
+        for (auto& e : errors) Log::error(e.format());
+    world_.addSystem(&parts_->physics);
+    parts_->presentation.addTo(world_);
+}
 
 // The world goes first (its components unregister from the systems), then the systems; they do
 // not touch the world again.
-EngineSystems::~EngineSystems() = default;
+EngineSystems::~EngineSystems() {
+    parts_->presentation.audio.setMixer(nullptr);
+    parts_->device.reset();
+}
+
+void EngineSystems::pauseAudio(bool paused) { parts_->presentation.audio.setPaused(paused); }
+
+void EngineSystems::muteAudio(bool muted) { parts_->presentation.audio.setMuted(muted); }
+
+void EngineSystems::useAudioDevice(bool device) {
+    if (!device) {
+        parts_->presentation.audio.setMixer(nullptr);
+        parts_->device.reset();
+        return;
+    }
+    if (parts_->device) return;
+    std::string error;
+    parts_->device = platform::SdlMixer::create(error);
+    if (!parts_->device) {
+        // The game runs on, silent.
+        Log::warn("sound is off: " + error);
+        return;
+    }
+    Log::info("sound: " + parts_->device->deviceDescription());
+    parts_->presentation.audio.setMixer(parts_->device.get());
+}
 
 }  // namespace sr::app

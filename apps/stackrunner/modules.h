@@ -29,8 +29,9 @@ public:
     void useAudioDevice(bool device);
 
 private:
+    struct Parts;
     World& world_;
-    std::vector<std::unique_ptr<System>> systems_;
+    std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace sr::app

@@ -54,7 +54,7 @@ int runWindowed(const Options& options) {
     }
     SceneRenderer sceneRenderer(*renderer);
     app.world().addSystem(&sceneRenderer);
-    app.setAudioOutput(!options.headless);
+    app.setAudioOutput(!options.headless && !shooting);
 
     platform::FrameCap cap(app.world().clock().targetFrameRate);
     using clock = std::chrono::steady_clock;
