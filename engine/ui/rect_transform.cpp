@@ -10,6 +10,12 @@
 
 namespace sr {
 
+namespace {
+glm::vec2 safeDiv(glm::vec2 a, glm::vec2 b) {
+    return {b.x != 0.0f ? a.x / b.x : 0.0f, b.y != 0.0f ? a.y / b.y : 0.0f};
+}
+}  // namespace
+
 template <>
 struct EnumNames<CanvasScaleMode> {
     static constexpr const char* names[] = {"ConstantPixelSize", "ScaleWithScreenSize"};
@@ -32,7 +38,7 @@ std::optional<ScreenRect> RectTransform::screenRect() const {
 std::optional<glm::vec2> RectTransform::screenToLocal(glm::vec2 screen) const {
     auto f = frame();
     if (!f) return std::nullopt;
-    return (screen - f->pivot) / f->unitPixels;
+    return safeDiv(screen - f->pivot, f->unitPixels);
 }
 
 std::optional<glm::vec2> RectTransform::localToScreen(glm::vec2 local) const {
@@ -104,18 +110,22 @@ Canvas* rootCanvasOf(GameObject& object) {
 }
 
 UiFrame childFrame(const UiFrame& parent, GameObject& child) {
+    // Without a RectTransform an object fills its parent, moved by its local position and scaled
+    // by its local scale like any element (anchors stretched, no extra size, pivot centred).
     const RectTransform* rt = child.getComponent<RectTransform>();
-    if (!rt) return parent;
-    const glm::vec2 parentUnits = parent.rect.size() / parent.unitPixels;
-    const glm::vec2 amin = rt->anchorMin * parentUnits, amax = rt->anchorMax * parentUnits;
-    const glm::vec2 size = (amax - amin) + rt->sizeDelta;
-    const glm::vec2 anchorPoint = amin + (amax - amin) * rt->pivot;
-    const glm::vec2 pivotUnits = anchorPoint + rt->anchoredPosition();
+    const glm::vec2 anchorMin = rt ? rt->anchorMin : glm::vec2(0.0f), anchorMax = rt ? rt->anchorMax : glm::vec2(1.0f);
+    const glm::vec2 pivot = rt ? rt->pivot : glm::vec2(0.5f), sizeDelta = rt ? rt->sizeDelta : glm::vec2(0.0f);
+    // A parent scaled to nothing (a pop-in animation's first frame) has no room for children.
+    const glm::vec2 parentUnits = safeDiv(parent.rect.size(), parent.unitPixels);
+    const glm::vec2 amin = anchorMin * parentUnits, amax = anchorMax * parentUnits;
+    const glm::vec2 size = (amax - amin) + sizeDelta;
+    const glm::vec2 anchorPoint = amin + (amax - amin) * pivot;
+    const glm::vec2 pivotUnits = anchorPoint + glm::vec2(child.transform().localPosition());
     UiFrame f;
     f.canvas = parent.canvas;
     f.pivot = parent.rect.min + pivotUnits * parent.unitPixels;
     f.unitPixels = parent.unitPixels * glm::vec2(child.transform().localScale());
-    glm::vec2 a = f.pivot - rt->pivot * size * f.unitPixels;
+    glm::vec2 a = f.pivot - pivot * size * f.unitPixels;
     glm::vec2 b = a + size * f.unitPixels;
     f.rect = {glm::min(a, b), glm::max(a, b)};
     return f;

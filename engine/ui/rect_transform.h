@@ -84,7 +84,8 @@ public:
 
 // The root canvas an object is drawn under (the topmost Canvas among it and its ancestors), if any.
 Canvas* rootCanvasOf(GameObject& object);
-// Lays out `child` inside its parent's frame (an object without a RectTransform fills its parent).
+// Lays out `child` inside its parent's frame (an object without a RectTransform fills its parent,
+// offset by its local position).
 UiFrame childFrame(const UiFrame& parent, GameObject& child);
 // The frame of any object under a canvas.
 std::optional<UiFrame> uiFrameOf(GameObject& object);

@@ -1,6 +1,9 @@
 // Sounds made from parameters: envelopes shape them, the mix never clips, and every sound the game
 // ships loads.
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,55 @@ TEST(Synthesis, LayersMixWithoutClippingAndTheSameRecipeGivesTheSameSamples) {
     auto s = synthesize(r);
     EXPECT_EQ(s->format, SampleFormat::S16);
     EXPECT_EQ(s->s16.size(), 4000u);
+}
+
+// Writes a minimal WAV file: a "fmt " chunk and a "data" chunk.
+void writeWav(const std::string& path, int format, int bits, int channels, int rate, const std::vector<uint8_t>& data) {
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(uint32_t(36 + data.size()));
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(uint16_t(format));
+    u16(uint16_t(channels));
+    u32(uint32_t(rate));
+    u32(uint32_t(rate * channels * bits / 8));
+    u16(uint16_t(channels * bits / 8));
+    u16(uint16_t(bits));
+    out.write("data", 4);
+    u32(uint32_t(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+TEST(WavFiles, IntegerAndFloatSamplesReadBackAndOtherFormatsAreRefused) {
+    const std::string path = (std::filesystem::temp_directory_path() / ("sr_wav_" + std::to_string(::getpid()) + ".wav")).string();
+    // 16-bit stereo: two frames, (16384, -16384) and (0, 32767).
+    writeWav(path, 1, 16, 2, 22050, {0x00, 0x40, 0x00, 0xC0, 0x00, 0x00, 0xFF, 0x7F});
+    AudioClip clip;
+    std::string err;
+    ASSERT_TRUE(loadWav(path, clip, err)) << err;
+    EXPECT_EQ(clip.channels, 2);
+    EXPECT_EQ(clip.sampleRate, 22050);
+    EXPECT_EQ(clip.frames(), 2u);
+    EXPECT_FLOAT_EQ(clip.sample(0, 0), 0.5f);
+    EXPECT_FLOAT_EQ(clip.sample(0, 1), -0.5f);
+    // 32-bit float mono.
+    float f[2] = {0.25f, -1.0f};
+    std::vector<uint8_t> bytes(8);
+    std::memcpy(bytes.data(), f, 8);
+    writeWav(path, 3, 32, 1, 48000, bytes);
+    AudioClip fclip;
+    ASSERT_TRUE(loadWav(path, fclip, err)) << err;
+    EXPECT_EQ(fclip.format, SampleFormat::F32);
+    EXPECT_FLOAT_EQ(fclip.sample(1, 0), -1.0f);
+    // 24-bit is not supported: a clear message, no crash.
+    writeWav(path, 1, 24, 1, 44100, {0, 0, 0});
+    AudioClip bad;
+    EXPECT_FALSE(loadWav(path, bad, err));
+    EXPECT_NE(err.find("unsupported sample format"), std::string::npos) << err;
+    std::filesystem::remove(path);
 }
 
 TEST(ShippedSounds, AllLoadAndAreAudible) {

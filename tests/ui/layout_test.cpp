@@ -1,5 +1,7 @@
 // Layout and hit testing on two screen sizes: the same authored HUD must land proportionally on a
 // phone at the reference resolution and at half of it.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "tests/ui/ui_fixture.h"
@@ -99,6 +101,27 @@ TEST(CanvasScale, MatchingHeightFitsATallerScreenByItsHeight) {
     c->matchWidthOrHeight = 0.5f;
     // Halfway in log space: the geometric mean of the two ratios.
     EXPECT_NEAR(c->pixelsPerUnit({1080, 2400}), std::sqrt(2400.0f / 1920.0f), 1e-5);
+}
+
+TEST(Layout, AnObjectWithoutRectTransformFillsItsParentAtItsLocalPosition) {
+    UiWorld ui;
+    ui.makeCanvas({540, 960});
+    GameObject* panel = ui.image("Panel", ui.canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 200}, {0, 0});
+    GameObject* glow = ui.world->createObject("Glow", &panel->transform());
+    glow->transform().setLocalPosition({100, -50, 0});
+    glow->transform().setLocalScale({0.5f, 0.5f, 1});
+    auto f = uiFrameOf(*glow);
+    ASSERT_TRUE(f);
+    // Half scale canvas: the panel is 200x100 pixels about the centre (270, 480); the glow is
+    // half that, centred 50 px right and 25 px down.
+    EXPECT_EQ(f->rect.min, glm::vec2(270, 430));
+    EXPECT_EQ(f->rect.max, glm::vec2(370, 480));
+    // Scaled to nothing, its children have no size rather than a broken one.
+    glow->transform().setLocalScale({0, 0, 1});
+    GameObject* inner = ui.image("Inner", glow, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    auto r = *inner->getComponent<RectTransform>()->screenRect();
+    EXPECT_EQ(r.size(), glm::vec2(0.0f));
+    EXPECT_FALSE(std::isnan(r.min.x));
 }
 
 TEST(ImageFill, FillAmountIsClampedToTheUnitRange) {
