@@ -1,0 +1,63 @@
+// The program's screenshot path end to end: a scene file through the real renderer on the
+// offscreen driver, compared with a golden picture. SR_REGENERATE_GOLDEN=1 rewrites the picture.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/gles/image_io.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int run(const std::string& args) {
+    std::string cmd = "LP_NATIVE_VECTOR_WIDTH=128 " + std::string(SR_STACKRUNNER) + " " + args;
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Screenshot, AFixtureSceneRendersLikeItsGoldenPicture) {
+    fs::path dir = fs::temp_directory_path() / ("sr_shot_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path out = dir / "showcase.png";
+    ASSERT_EQ(run("--scene-file " + std::string(SR_APP_FIXTURES) + "/showcase.json --frames 30 --size 270x480"
+                  " --data-dir " + (dir / "data").string() + " --screenshot " + out.string()),
+              0);
+    sr::gles::Image got, want;
+    std::string error;
+    ASSERT_TRUE(sr::gles::readPng(out.string(), got, error)) << error;
+    EXPECT_EQ(got.width, 270);
+    EXPECT_EQ(got.height, 480);
+    const std::string golden = std::string(SR_APP_GOLDEN) + "/showcase.png";
+    if (std::getenv("SR_REGENERATE_GOLDEN")) {
+        fs::copy_file(out, golden, fs::copy_options::overwrite_existing);
+        GTEST_SKIP() << "golden picture rewritten: " << golden;
+    }
+    ASSERT_TRUE(sr::gles::readPng(golden, want, error)) << error;
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    // Rasterisers differ in the last bit at edges: allow small differences on few pixels.
+    size_t differing = 0;
+    for (size_t i = 0; i + 3 < got.rgba.size(); i += 4) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(got.rgba[i + c]) - int(want.rgba[i + c])));
+        if (worst > 16) ++differing;
+    }
+    const size_t pixels = got.rgba.size() / 4;
+    EXPECT_LE(differing, pixels / 200) << differing << " of " << pixels << " pixels differ; see " << out;
+    if (differing <= pixels / 200) fs::remove_all(dir);
+}
+
+TEST(Screenshot, AnUnwritablePathIsABadArgument) {
+    fs::path dir = fs::temp_directory_path() / ("sr_shot_bad_" + std::to_string(::getpid()));
+    EXPECT_EQ(run("--scene-file " + std::string(SR_APP_FIXTURES) + "/showcase.json --frames 2 --size 64x64"
+                  " --data-dir " + (dir / "data").string() + " --screenshot /nonexistent/dir/x.png 2>/dev/null"),
+              2);
+    fs::remove_all(dir);
+}
+
+}  // namespace
