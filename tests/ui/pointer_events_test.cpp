@@ -27,7 +27,22 @@ public:
     unsigned frameCallbacks() const override { return 0; }
 };
 
-void registerRecorder(TypeRegistry& r) { TypeBuilder<PointerRecorder>(r, "PointerRecorder"); }
+// The touch pad guide's handlers, bound through an EventTrigger.
+class PadGuide : public Component {
+public:
+    void MouseDown() { gLog->push_back("Mouse_Down"); }
+    void MouseHold() { gLog->push_back("Mouse_Hold"); }
+    void MouseUp() { gLog->push_back("Mouse_Up"); }
+    unsigned frameCallbacks() const override { return 0; }
+};
+
+void registerRecorder(TypeRegistry& r) {
+    TypeBuilder<PointerRecorder>(r, "PointerRecorder");
+    TypeBuilder<PadGuide>(r, "PadGuide")
+        .op("Mouse_Down", &PadGuide::MouseDown)
+        .op("Mouse_Hold", &PadGuide::MouseHold)
+        .op("Mouse_Up", &PadGuide::MouseUp);
+}
 
 struct Step {
     enum Kind { Move, Down, Up } kind;
@@ -121,6 +136,33 @@ TEST(PointerEvents, AButtonThatIsNotInteractableTakesNoClickButStillBlocksWhatIs
     tap();
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(log.empty()) << "the element behind got " << log.front();
+    gLog = nullptr;
+}
+
+TEST(PointerEvents, AnEventTriggerRunsItsBoundCallsOnPressDragAndRelease) {
+    UiWorld ui(registerRecorder);
+    ui.makeCanvas({1080, 1920}, CanvasScaleMode::ConstantPixelSize);
+    ui.world->createObject("EventSystem")->addComponent<EventSystem>();
+    GameObject* pad = ui.image("TouchArea", ui.canvas, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    auto* guide = pad->addComponent<PadGuide>();
+    auto* trigger = pad->addComponent<EventTrigger>();
+    auto bind = [&](const char* op) { return UiCall{Handle<GameObject>(pad), op, {}, Handle<Component>(guide)}; };
+    trigger->pointerDown = {bind("Mouse_Down")};
+    trigger->drag = {bind("Mouse_Hold")};
+    trigger->pointerUp = {bind("Mouse_Up")};
+    std::vector<std::string> log;
+    gLog = &log;
+    Input& in = ui.world->input();
+    in.pointerDown({500, 500});
+    ui.world->frame(1.0f / 60);
+    ui.world->frame(1.0f / 60);  // held still: no drag
+    in.pointerMove({540, 500});
+    ui.world->frame(1.0f / 60);
+    in.pointerMove({600, 520});
+    ui.world->frame(1.0f / 60);
+    in.pointerUp({600, 520});
+    ui.world->frame(1.0f / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"Mouse_Down", "Mouse_Hold", "Mouse_Hold", "Mouse_Up"}));
     gLog = nullptr;
 }
 
