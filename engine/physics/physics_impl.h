@@ -62,7 +62,11 @@ struct BodyRec {
     int depth = 0;
     int layer = 0;
     glm::vec3 stepVelocity{0.0f};  // at the start of the step, carried motion included
-    btVector3 lastOrigin{0, 0, 0};       // after the last step
+    // A lone collider off the object's origin: the Bullet body sits at the collider's centre
+    // (its centre of mass) instead of holding a compound shape, which would cost a heap
+    // allocation for every new pair it makes.
+    btVector3 comOffset{0, 0, 0};
+    btVector3 lastOrigin{0, 0, 0};       // of the object, after the last step
     btVector3 stepStartOrigin{0, 0, 0};  // after this step's teleports, before the simulation
     size_t listIndex = 0;
 };

@@ -65,6 +65,17 @@ int depthOf(const Transform& t) {
 
 btTransform poseOf(const Transform& t) { return btTransform(toBt(t.rotation()), toBt(t.position())); }
 
+btTransform bodyPoseOf(const BodyRec& b, const Transform& t) {
+    btTransform p = poseOf(t);
+    p.setOrigin(p.getOrigin() + p.getBasis() * b.comOffset);
+    return p;
+}
+
+btVector3 objectOriginOf(const BodyRec& b) {
+    const btTransform& w = b.body->getWorldTransform();
+    return w.getOrigin() - w.getBasis() * b.comOffset;
+}
+
 bool nearlySame(const btTransform& a, const btTransform& b) {
     const float e = 1e-6f;
     if ((a.getOrigin() - b.getOrigin()).length2() > e * e) return false;
@@ -483,14 +494,15 @@ void Impl::buildBody(BodyRec& b) {
     b.layer = rb.gameObject().layer();
 
     btCollisionShape* shape = nullptr;
-    const bool single = b.solids.size() == 1 && &b.solids[0]->comp->gameObject() == &rb.gameObject() &&
-                        b.solids[0]->comp->center() == glm::vec3(0.0f);
+    const bool single = b.solids.size() == 1 && &b.solids[0]->comp->gameObject() == &rb.gameObject();
+    b.comOffset = btVector3(0, 0, 0);
     if (b.solids.empty()) {
         b.ownShape = std::make_unique<btEmptyShape>();
         shape = b.ownShape.get();
     } else if (single) {
         shape = b.solids[0]->shape.get();
         b.solids[0]->childIndex = 0;
+        b.comOffset = toBt(b.solids[0]->comp->center() * b.solids[0]->bakedScale);
     } else {
         auto compound = std::make_unique<btCompoundShape>(b.solids.size() > 8);
         for (size_t i = 0; i < b.solids.size(); ++i) {
@@ -511,7 +523,7 @@ void Impl::buildBody(BodyRec& b) {
             shape->calculateLocalInertia(mass, inertia);
     }
     btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, shape, inertia);
-    ci.m_startWorldTransform = poseOf(t);
+    ci.m_startWorldTransform = bodyPoseOf(b, t);
     ci.m_friction = kFriction;
     ci.m_linearDamping = simulated ? 1.0f - std::exp(-std::max(0.0f, rb.drag())) : 0.0f;
     ci.m_angularDamping = simulated ? 1.0f - std::exp(-std::max(0.0f, rb.angularDrag())) : 0.0f;
@@ -538,7 +550,7 @@ void Impl::buildBody(BodyRec& b) {
     else
         dynamics->addRigidBody(body, int(1u << b.layer), int(collideMask[size_t(b.layer)]));
     b.syncedVersion = t.version();
-    b.lastOrigin = b.stepStartOrigin = body->getWorldTransform().getOrigin();
+    b.lastOrigin = b.stepStartOrigin = objectOriginOf(b);
     b.depth = depthOf(t);
     b.dirty = false;
     bodyOrderDirty = true;
@@ -598,7 +610,7 @@ void Impl::sync() {
             bodyOrderDirty = true;
         }
         btRigidBody* body = b->body.get();
-        const btTransform pose = poseOf(t);
+        const btTransform pose = bodyPoseOf(*b, t);
         if (b->motion == Motion::Kinematic) {
             // Bullet derives the kinematic velocity from the move (saveKinematicState).
             body->setWorldTransform(pose);
@@ -668,7 +680,7 @@ void Impl::step(float dt) {
     }
     const float inv = dt > 0 ? 1.0f / dt : 0.0f;
     for (BodyRec* b : bodies) {
-        const btVector3& o = b->body->getWorldTransform().getOrigin();
+        const btVector3 o = objectOriginOf(*b);
         glm::vec3 v = toGlm((o - b->lastOrigin) * inv);
         if (b->motion == Motion::Simulated) v += toGlm(b->body->getLinearVelocity());
         b->stepVelocity = v;
@@ -682,7 +694,7 @@ void Impl::writeBack() {
     // Parents before children: writing a parent moves its children's transforms.
     for (BodyRec* b : bodies) {
         btRigidBody* body = b->body.get();
-        const btVector3 origin = body->getWorldTransform().getOrigin();
+        const btVector3 origin = objectOriginOf(*b);
         if (b->motion == Motion::Simulated && body->isActive()) {
             Transform& t = b->comp->transform();
             const glm::quat q = toGlm(body->getWorldTransform().getRotation());
@@ -695,7 +707,7 @@ void Impl::writeBack() {
                 if (Transform* p = t.parent())
                     t.setLocalPosition(t.localPosition() + glm::vec3(p->worldToLocal() * glm::vec4(delta, 0.0f)));
                 else
-                    t.setLocalPosition(toGlm(origin));
+                    t.setPosition(toGlm(origin));
             }
             b->syncedVersion = t.version();
         }
