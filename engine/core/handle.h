@@ -18,8 +18,14 @@ struct Slot {
     uint32_t generation = 1;
 };
 
+// Slot tables are never freed: a world gives its table back when it dies and every slot's
+// generation moves on, so handles that outlive their world (a static instance, a test's leftover)
+// read as empty instead of pointing into freed memory. A later world may reuse the table.
 class SlotTable {
 public:
+    static SlotTable* acquireTable();
+    static void retireTable(SlotTable* table);
+
     uint32_t acquire(Object* object);
     void release(uint32_t index);
     Object* get(uint32_t index, uint32_t generation) const {

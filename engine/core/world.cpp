@@ -36,7 +36,7 @@ void Routine::promise_type::Awaiter::await_suspend(std::coroutine_handle<promise
         p.until = c.realTime + amount;
 }
 
-World::World(const TypeRegistry& registry) : registry_(registry) {
+World::World(const TypeRegistry& registry) : registry_(registry), slots_(SlotTable::acquireTable()) {
     layerNames_[0] = "Default";
 }
 
@@ -46,6 +46,7 @@ World::~World() {
         if (r->handle) r->handle.destroy();
     routines_.clear();
     objects_.clear();
+    SlotTable::retireTable(slots_);
 }
 
 // --- objects ---

@@ -58,7 +58,7 @@ public:
     const Clock& clock() const { return clock_; }
     Input& input() { return input_; }
     Random& random() { return random_; }
-    SlotTable& slots() { return slots_; }
+    SlotTable& slots() { return *slots_; }
 
     // --- objects ---
     GameObject* createObject(std::string name, Transform* parent = nullptr);
@@ -193,7 +193,7 @@ private:
     void flushCompletedRoutines();
 
     const TypeRegistry& registry_;
-    SlotTable slots_;
+    SlotTable* slots_;
     Clock clock_;
     Input input_;
     Random random_;

@@ -177,3 +177,23 @@ TEST_F(Lifecycle, AppPauseAndQuitReachEveryLiveBehaviourAndQuitOnlyOnce) {
 
 }  // namespace
 }  // namespace sr::test
+
+namespace sr::test {
+namespace {
+
+TEST(Handles, AHandleThatOutlivesItsWorldReadsEmptyEvenWhenANewWorldReusesItsTable) {
+    TypeRegistry reg;
+    Handle<GameObject> h;
+    {
+        World w(reg);
+        h = w.createObject("old");
+        EXPECT_TRUE(h);
+    }
+    EXPECT_FALSE(h);
+    World w2(reg);
+    for (int i = 0; i < 4; ++i) w2.createObject("new");
+    EXPECT_FALSE(h) << "a static instance of the last scene must not see a new object";
+}
+
+}  // namespace
+}  // namespace sr::test
