@@ -28,6 +28,8 @@ class Impl;
 struct ColliderRec {
     Impl* impl = nullptr;
     Collider* comp = nullptr;
+    GameObject* obj = nullptr;  // the component's, kept here for the per-step walk
+    Transform* tr = nullptr;
     Handle<Collider> handle;
     uint32_t id = 0;  // new each time the collider joins the simulation; pair keys and order
     bool inSim = false;
@@ -51,6 +53,8 @@ struct ColliderRec {
 struct BodyRec {
     Impl* impl = nullptr;
     RigidBody* comp = nullptr;
+    GameObject* obj = nullptr;
+    Transform* tr = nullptr;
     Handle<RigidBody> handle;
     bool inSim = false;
     bool dirty = true;  // shape, mass or kind to rebuild before the next step
@@ -61,7 +65,8 @@ struct BodyRec {
     uint64_t syncedVersion = 0;
     int depth = 0;
     int layer = 0;
-    glm::vec3 stepVelocity{0.0f};  // at the start of the step, carried motion included
+    glm::vec3 stepVelocity{0.0f};
+    bool awakeInStep = true;  // simulated and awake when the step began (or not simulated)  // at the start of the step, carried motion included
     // A lone collider off the object's origin: the Bullet body sits at the collider's centre
     // (its centre of mass) instead of holding a compound shape, which would cost a heap
     // allocation for every new pair it makes.

@@ -73,6 +73,7 @@ btTransform bodyPoseOf(const BodyRec& b, const Transform& t) {
 
 btVector3 objectOriginOf(const BodyRec& b) {
     const btTransform& w = b.body->getWorldTransform();
+    if (b.comOffset.isZero()) return w.getOrigin();
     return w.getOrigin() - w.getBasis() * b.comOffset;
 }
 
@@ -218,6 +219,8 @@ void Impl::colliderEnabled(Collider& c) {
     auto* r = new ColliderRec;
     r->impl = this;
     r->comp = &c;
+    r->obj = &c.gameObject();
+    r->tr = &c.transform();
     r->handle = Handle<Collider>(&c);
     r->id = nextColliderId++;
     r->inSim = true;
@@ -265,6 +268,8 @@ void Impl::bodyEnabled(RigidBody& rb) {
     auto* b = new BodyRec;
     b->impl = this;
     b->comp = &rb;
+    b->obj = &rb.gameObject();
+    b->tr = &rb.transform();
     b->handle = Handle<RigidBody>(&rb);
     b->inSim = true;
     b->dirty = true;
@@ -595,8 +600,8 @@ void Impl::sync() {
     if (!scanned && world) scan(*world);
     processStructure();
     for (BodyRec* b : bodies) {
-        Transform& t = b->comp->transform();
-        if (b->comp->gameObject().layer() != b->layer) {
+        Transform& t = *b->tr;
+        if (b->obj->layer() != b->layer) {
             markBodyDirty(*b);
             structureDirty = true;
             continue;
@@ -625,8 +630,8 @@ void Impl::sync() {
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColliderRec* r = colliders[i];
         if (r->pending) continue;
-        Transform& t = r->comp->transform();
-        if (r->comp->gameObject().layer() != r->layer) {
+        Transform& t = *r->tr;
+        if (r->obj->layer() != r->layer) {
             r->pending = true;
             structureDirty = true;
             continue;
@@ -680,6 +685,11 @@ void Impl::step(float dt) {
     }
     const float inv = dt > 0 ? 1.0f / dt : 0.0f;
     for (BodyRec* b : bodies) {
+        b->awakeInStep = b->motion != Motion::Simulated || b->body->isActive();
+        if (!b->awakeInStep) {
+            b->stepVelocity = glm::vec3(0.0f);  // asleep, and not moved (a move wakes it)
+            continue;
+        }
         const btVector3 o = objectOriginOf(*b);
         glm::vec3 v = toGlm((o - b->lastOrigin) * inv);
         if (b->motion == Motion::Simulated) v += toGlm(b->body->getLinearVelocity());
@@ -694,9 +704,11 @@ void Impl::writeBack() {
     // Parents before children: writing a parent moves its children's transforms.
     for (BodyRec* b : bodies) {
         btRigidBody* body = b->body.get();
+        // Asleep all step: nothing moved. A body that fell asleep in this step still writes back.
+        if (!b->awakeInStep && !body->isActive()) continue;
         const btVector3 origin = objectOriginOf(*b);
-        if (b->motion == Motion::Simulated && body->isActive()) {
-            Transform& t = b->comp->transform();
+        if (b->motion == Motion::Simulated) {
+            Transform& t = *b->tr;
             const glm::quat q = toGlm(body->getWorldTransform().getRotation());
             const glm::quat tq = t.rotation();
             if (std::abs(std::abs(glm::dot(q, tq)) - 1.0f) > 1e-7f) t.setRotation(q);
