@@ -56,7 +56,8 @@ int runWindowed(const Options& options) {
     app.world().addSystem(&sceneRenderer);
     app.setAudioOutput(!options.headless && !shooting);
 
-    platform::FrameCap cap(app.world().clock().targetFrameRate);
+    int targetRate = app.world().clock().targetFrameRate;
+    platform::FrameCap cap(targetRate);
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     bool paused = false;
@@ -100,7 +101,11 @@ int runWindowed(const Options& options) {
         window->swap();
         if (lastFrame) quit = true;
         if (!shooting) {
-            cap.setTarget(app.world().clock().targetFrameRate);
+            // Setting the target restarts the cap's schedule: only when the game changed it.
+            if (app.world().clock().targetFrameRate != targetRate) {
+                targetRate = app.world().clock().targetFrameRate;
+                cap.setTarget(targetRate);
+            }
             cap.wait();
         }
     }
