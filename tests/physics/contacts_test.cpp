@@ -155,5 +155,29 @@ INSTANTIATE_TEST_SUITE_P(
                       TriggerCase{"runnerDeactivatesItself", Actor::Mover, Action::DeactivateOwnObject}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A gem picked up: the runner's callback destroys it. Nothing more is heard of it, on either side,
+// and nothing is left touching once it is gone.
+TEST_F(PhysicsScene, AColliderDestroyedInsideAContactCallbackIsSkippedFromThenOn) {
+    std::vector<GameObject*> gems;
+    for (int i = 0; i < 3; ++i) {
+        GameObject* g = box("Gem" + std::to_string(i), glm::vec3(0, 0.5f, 3), glm::vec3(0.5f), kPickup, nullptr, true);
+        g->addComponent<ContactRecorder>();
+        gems.push_back(g);
+    }
+    GameObject* runner = box("Runner", glm::vec3(0, 0.5f, 0), glm::vec3(1), kPlayer);
+    body(runner, true);
+    runner->addComponent<Mover>()->velocity = glm::vec3(0, 0, 5);
+    auto* rec = runner->addComponent<ContactRecorder>();
+    // The first gem heard destroys every gem: the other two enters of the same step are skipped.
+    rec->onEnter = [&](ContactRecorder&, Collider&) {
+        for (GameObject* g : gems) world.destroy(g);
+    };
+    frames(100);
+    EXPECT_EQ(rec->only("triggerEnter").size(), 1u) << ::testing::PrintToString(rec->events);
+    EXPECT_TRUE(rec->only("triggerExit").empty());
+    EXPECT_EQ(physics.stats().touching, 0);
+    EXPECT_EQ(physics.stats().colliders, 1);
+}
+
 }  // namespace
 }  // namespace sr::test
