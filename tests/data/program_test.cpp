@@ -81,16 +81,46 @@ TEST(Program, ValidateNamesTheFileAndTheMisspelledField) {
     fs::path d = tempDir("validate");
     fs::create_directories(d / "scenes");
     std::ofstream(d / "scenes.json") << R"({"scenes": ["scenes/level.json"]})";
-    std::ofstream(d / "scenes/level.json") << R"({"objects": [{"name": "A", "rotaton": [0, 0, 0]}]})";
+    std::ofstream(d / "scenes/level.json")
+        << R"({"objects": [{"name": "A", "rotaton": [0, 0, 0]},
+                           {"name": "P", "components": [{"type": "PlayerController", "FrwdMoveSped": 9}]}]})";
     Result r = run("validate " + d.string());
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find("level.json: /objects/0/rotaton: unknown key 'rotaton'"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("level.json: /objects/1/components/0/FrwdMoveSped: unknown field 'FrwdMoveSped' of "
+                         "PlayerController"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("2 errors"), std::string::npos) << "every error, not just the first: " << r.out;
     fs::remove_all(d);
 }
 
 TEST(Program, TheShippedContentValidates) {
     Result r = run(std::string("validate ") + SR_CONTENT_DIR);
     EXPECT_EQ(r.code, 0) << r.out;
+}
+
+TEST(Program, ADamagedSaveIsKeptBesideAndTheGameStartsOnAFreshOne) {
+    fs::path d = tempDir("damaged");
+    fs::create_directories(d / "data");
+    std::ofstream(d / "data" / "prefs.db") << "this is not a database, but somebody's progress may be in it";
+    std::ofstream(d / "empty.json") << R"({"objects": []})";
+    Result r = run("--headless --frames 3 --data-dir " + (d / "data").string() + " --scene-file " +
+                   (d / "empty.json").string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    bool kept = false;
+    for (auto& f : fs::directory_iterator(d / "data"))
+        if (f.path().filename().string().rfind("prefs.db.damaged", 0) == 0) {
+            std::ifstream in(f.path());
+            std::string text((std::istreambuf_iterator<char>(in)), {});
+            kept = text.find("somebody's progress") != std::string::npos;
+        }
+    EXPECT_TRUE(kept) << "the damaged file is kept as it was";
+    Result set = run("prefs set Gem int:42 --data-dir " + (d / "data").string());
+    EXPECT_EQ(set.code, 0) << set.out;
+    Result show = run("prefs --data-dir " + (d / "data").string());
+    EXPECT_NE(show.out.find("42"), std::string::npos) << show.out;
+    fs::remove_all(d);
 }
 
 TEST(Program, ABrokenSceneStopsTheRunWithItsErrorsInsteadOfCrashing) {
