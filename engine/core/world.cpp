@@ -13,6 +13,18 @@ int orderOf(const Component* c) {
 }
 }  // namespace
 
+// Execution order, then creation order; handles that went empty sort first and are skipped.
+void World::sortByExecutionOrder(std::vector<Handle<Component>>& list) {
+    std::stable_sort(list.begin(), list.end(), [](const Handle<Component>& a, const Handle<Component>& b) {
+        Component* ca = a.get();
+        Component* cb = b.get();
+        if (!ca || !cb) return cb != nullptr && ca == nullptr;
+        int oa = orderOf(ca), ob = orderOf(cb);
+        if (oa != ob) return oa < ob;
+        return ca->creationSeq_ < cb->creationSeq_;
+    });
+}
+
 // --- routines: the awaiter records what the routine waits for ---
 
 void Routine::promise_type::unhandled_exception() {
@@ -137,14 +149,7 @@ void World::endCreation() {
     while (!pendingAwake_.empty()) {
         auto batch = std::move(pendingAwake_);
         pendingAwake_.clear();
-        std::stable_sort(batch.begin(), batch.end(), [](const Handle<Component>& a, const Handle<Component>& b) {
-            Component* ca = a.get();
-            Component* cb = b.get();
-            if (!ca || !cb) return cb != nullptr && ca == nullptr;
-            int oa = orderOf(ca), ob = orderOf(cb);
-            if (oa != ob) return oa < ob;
-            return ca->creationSeq_ < cb->creationSeq_;
-        });
+        sortByExecutionOrder(batch);
         for (auto& h : batch) {
             Component* c = h.get();
             if (!c || c->destroyRequested() || !c->owner_->activeInHierarchy()) continue;
@@ -202,14 +207,7 @@ void World::runPendingStarts() {
     for (int guard = 0; guard < 64 && !pendingStart_.empty(); ++guard) {
         auto batch = std::move(pendingStart_);
         pendingStart_.clear();
-        std::stable_sort(batch.begin(), batch.end(), [](const Handle<Component>& a, const Handle<Component>& b) {
-            Component* ca = a.get();
-            Component* cb = b.get();
-            if (!ca || !cb) return cb != nullptr && ca == nullptr;
-            int oa = orderOf(ca), ob = orderOf(cb);
-            if (oa != ob) return oa < ob;
-            return ca->creationSeq_ < cb->creationSeq_;
-        });
+        sortByExecutionOrder(batch);
         for (auto& h : batch) {
             Component* c = h.get();
             if (!c) continue;

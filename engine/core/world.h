@@ -179,6 +179,7 @@ private:
         bool cancelled = false;
     };
 
+    static void sortByExecutionOrder(std::vector<Handle<Component>>& list);
     void fixedStepOnce();
     void runPendingStarts();
     void rebuildBehaviourList();
