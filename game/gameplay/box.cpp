@@ -9,6 +9,11 @@
 
 namespace sr {
 
+namespace {
+// How far below zero the dot of contact normal and heading must be to count as head-on.
+constexpr float kSquare = 1e-3f;
+}  // namespace
+
 void Box::reflect(TypeRegistry& r) {
     TypeBuilder<Box>(r, "Box")
         .field("MoveDuration", &Box::MoveDuration)
@@ -48,8 +53,10 @@ void Box::onCollisionEnter(const Collision& collision) {
     const GameObject& o = other->gameObject();
     if (o.compareTag("Wall") || o.compareTag("Finish")) {
         // Only a head-on hit counts: the contact normal points from the obstacle towards this
-        // cube, so against the cube's own forward direction.
-        if (!collision.contacts.empty() && glm::dot(collision.contacts[0].normal, transform().forward()) < 0.0f)
+        // cube, so against the cube's own forward direction. A side or top contact is square to
+        // the heading, but after a turn the heading carries rounding (about 1e-7 off an axis), so
+        // "square" must not read as a hair below zero.
+        if (!collision.contacts.empty() && glm::dot(collision.contacts[0].normal, transform().forward()) < -kSquare)
             if (player) player->DropBox(&gameObject(), *other);
     }
     if (o.compareTag("Lava")) {

@@ -1,6 +1,9 @@
 // A run as the player plays it: scripted pointer and key input through the headless runner on
 // small fixture tracks, read back through the run report and the live objects.
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "game/gameplay/camera_controller.h"
@@ -105,6 +108,59 @@ TEST(Run, AWallTwoCubesHighTakesTwoCubesAndTheRunGoesOn) {
     EXPECT_EQ(r["stack"], 1);
     EXPECT_GT(r["player"][2].get<float>(), 14.0f) << "the player went on past the wall";
 }
+
+// A straight track (the flat fixture's ground) with `extra` objects, written next to the test.
+std::string trackWith(const std::string& name, const json& extra) {
+    json objects = json::array({{{"name", "Setup"}, {"components", json::array({{{"type", "TouchToStart"}}})}},
+                                {{"template", "player"}, {"name", "Player"}, {"position", {0, 0.5, 0}}},
+                                {{"template", "camera_rig"}, {"name", "CameraRig"}}});
+    for (int i = 0; i < 4; ++i)
+        objects.push_back({{"template", "track/ground"}, {"name", "Ground" + std::to_string(i)},
+                           {"position", {0, 0, -10 + 20 * i}}});
+    for (auto& e : extra) objects.push_back(e);
+    auto path = std::filesystem::temp_directory_path() / ("sr_track_" + std::to_string(::getpid()) + "_" + name + ".json");
+    std::ofstream(path) << json{{"name", name}, {"objects", objects}}.dump();
+    return path.string();
+}
+
+struct GrazeCase {
+    const char* name;
+    std::vector<bool> turns;  // the turns taken before the wall, true = right
+    float side;               // the wall's side of the stack: +1 right, -1 left
+};
+
+class Graze : public ::testing::TestWithParam<GrazeCase> {};
+
+TEST_P(Graze, ACubeSlidingAlongAWallsSideStaysInTheStackAtAnyHeading) {
+    const GrazeCase& c = GetParam();
+    // The heading exactly as the turning routine leaves it.
+    glm::quat heading(1, 0, 0, 0);
+    for (bool right : c.turns) heading = heading * glm::angleAxis(glm::radians(right ? 90.0f : -90.0f), glm::vec3(0, 1, 0));
+    glm::vec3 right = heading * glm::vec3(1, 0, 0), forward = heading * glm::vec3(0, 0, 1);
+    // A wall 3 wide and 20 long beside the stack, its face just into the cubes' sides.
+    glm::vec3 at = right * (c.side * (0.49f + 1.5f - 0.005f)) + forward * 8.0f;
+    glm::vec3 euler = eulerDegreesFromQuat(heading);
+    json wall = {{"template", "track/wall"}, {"name", "Wall"}, {"position", {at.x, 0, at.z}},
+                 {"rotation", {euler.x, euler.y, euler.z}}, {"scale", {3, 3, 20}}};
+    const std::string scene = trackWith(c.name, json::array({wall}));
+    Scenario s(scene, tap(0.05), c.name);
+    std::filesystem::remove(scene);
+    startCubes(3);
+    s.frames(1);
+    s.player()->transform().setRotation(heading);
+    s.seconds(1.5);
+    EXPECT_EQ(s.report()["outcome"], "running");
+    EXPECT_EQ(s.player()->CurrentStackNum, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, Graze,
+                         ::testing::Values(GrazeCase{"straight_wall_right", {}, 1}, GrazeCase{"straight_wall_left", {}, -1},
+                                           GrazeCase{"after_a_right_turn_wall_right", {true}, 1},
+                                           GrazeCase{"after_a_right_turn_wall_left", {true}, -1},
+                                           GrazeCase{"after_two_right_turns_wall_right", {true, true}, 1},
+                                           GrazeCase{"after_a_left_turn_wall_right", {false}, 1},
+                                           GrazeCase{"after_a_left_turn_wall_left", {false}, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Run, TheLastCubeOnAWallEndsTheRunInADeath) {
     Scenario s("wall1.json", tap(0.05));
