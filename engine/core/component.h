@@ -72,6 +72,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enableCalled_ = false;  // onEnable ran and onDisable has not since
+    bool destroyCalled_ = false;
     bool startQueued_ = false;
 };
 

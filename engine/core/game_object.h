@@ -104,6 +104,7 @@ private:
     int layer_ = 0;
     bool activeSelf_ = true;
     bool persistent_ = false;
+    bool dying_ = false;  // in the destroy pass that is running now
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };

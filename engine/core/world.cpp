@@ -95,13 +95,13 @@ void World::destroy(GameObject* object) {
         o->destroyRequested_ = true;
         for (auto& c : o->components_) c->destroyRequested_ = true;
     }
-    destroyQueue_.push_back(object);
+    destroyQueue_.emplace_back(object);
 }
 
 void World::destroy(Component* component) {
     if (!component || component->destroyRequested()) return;
     component->destroyRequested_ = true;
-    componentDestroyQueue_.push_back(component);
+    componentDestroyQueue_.emplace_back(component);
 }
 
 void World::dontDestroyOnLoad(GameObject* object) {
@@ -250,7 +250,7 @@ void World::loadScene(int index) {
                    std::to_string(sceneCount()));
         return;
     }
-    pendingScene_ = index;
+    pendingLoad_ = PendingLoad{index, {}};
 }
 
 bool World::loadSceneNow(int index) {
@@ -259,19 +259,34 @@ bool World::loadSceneNow(int index) {
                    std::to_string(sceneCount()));
         return false;
     }
-    return loadSceneWith(index, [this, index](World& w) { return sceneLoader_ ? sceneLoader_(w, index) : true; });
+    if (loadBusy()) {
+        // Destroying the scene under a walk, a batch or a load would free what is running.
+        pendingLoad_ = PendingLoad{index, {}};
+        return true;
+    }
+    return runLoad(index, {});
 }
 
 bool World::loadSceneWith(int index, const std::function<bool(World&)>& build) {
+    if (loadBusy()) {
+        pendingLoad_ = PendingLoad{index, build};
+        return true;
+    }
+    return runLoad(index, build);
+}
+
+bool World::runLoad(int index, const std::function<bool(World&)>& build) {
+    loadingScene_ = true;
     for (System* s : systems_) s->sceneUnloading(*this);
     for (GameObject* root : roots())
         if (!root->persistent()) destroy(root);
     processDestroyQueue();
     activeScene_ = index;
     beginCreation();
-    bool ok = build(*this);
+    bool ok = build ? build(*this) : (sceneLoader_ ? sceneLoader_(*this, index) : true);
     endCreation();
     for (System* s : systems_) s->sceneLoaded(*this);
+    loadingScene_ = false;
     return ok;
 }
 
@@ -302,32 +317,49 @@ bool World::invoke(Component& target, const std::string& op, float delay, Value 
 }
 
 void World::cancelInvoke(const Component& target, const std::string& op) {
-    std::erase_if(calls_, [&](const DelayedCall& c) {
+    auto match = [&](const DelayedCall& c) {
         return c.target.get() == &target && (op.empty() || c.op->name == op);
-    });
+    };
+    std::erase_if(calls_, match);
+    // Calls already taken out to run this frame are cancelled too.
+    for (auto& c : runningCalls_)
+        if (match(c)) c.target.reset();
 }
 
 bool World::isInvoking(const Component& target, const std::string& op) const {
     for (auto& c : calls_)
         if (c.target.get() == &target && c.op->name == op) return true;
+    for (size_t i = runningCallIndex_; i < runningCalls_.size(); ++i)
+        if (runningCalls_[i].target.get() == &target && runningCalls_[i].op->name == op) return true;
     return false;
 }
 
 void World::runDueCalls() {
     const double now = clock_.time + 1e-5;  // frame times are floats: allow their rounding
     // Calls scheduled by the calls below wait for a later frame even with zero delay.
-    std::vector<DelayedCall> due;
     std::vector<DelayedCall> keep;
+    runningCalls_.clear();
     for (auto& c : calls_) {
         if (!c.target) continue;  // its owner is gone: cancelled
-        (c.due <= now ? due : keep).push_back(std::move(c));
+        (c.due <= now ? runningCalls_ : keep).push_back(std::move(c));
     }
     calls_ = std::move(keep);
-    std::stable_sort(due.begin(), due.end(), [](const DelayedCall& a, const DelayedCall& b) {
+    std::stable_sort(runningCalls_.begin(), runningCalls_.end(), [](const DelayedCall& a, const DelayedCall& b) {
         return a.due != b.due ? a.due < b.due : a.seq < b.seq;
     });
-    for (auto& c : due)
-        if (Component* t = c.target.get()) c.op->call(*t, c.arg);
+    for (runningCallIndex_ = 0; runningCallIndex_ < runningCalls_.size(); ++runningCallIndex_) {
+        DelayedCall& c = runningCalls_[runningCallIndex_];
+        Component* t = c.target.get();
+        if (!t) continue;
+        // Taken out before the call: cancelling its own op inside it must not stop it twice,
+        // and isInvoking inside it reads false for this call.
+        const OpInfo* op = c.op;
+        Value arg = std::move(c.arg);
+        c.target.reset();
+        op->call(*t, arg);
+    }
+    runningCalls_.clear();
+    runningCallIndex_ = 0;
 }
 
 // --- routines ---
@@ -428,6 +460,7 @@ void World::fixedStepOnce() {
 }
 
 void World::frame(float realDelta) {
+    ++frameDepth_;
     input_.beginFrame();
     clock_.unscaledDeltaTime = std::clamp(realDelta, 0.0f, clock_.maximumDeltaTime);
     clock_.deltaTime = clock_.unscaledDeltaTime * clock_.timeScale;
@@ -455,80 +488,130 @@ void World::frame(float realDelta) {
     for (System* s : systems_) s->animate(*this, clock_.deltaTime);
     forEachBehaviour(Component::kLateUpdate, [](Component* c) { c->lateUpdate(); });
     for (System* s : systems_) s->render(*this);
+    --frameDepth_;
     endOfFrame();
     ++clock_.frameCount;
 }
 
 void World::endOfFrame() {
     processDestroyQueue();
-    if (pendingScene_ >= 0) {
-        int index = pendingScene_;
-        pendingScene_ = -1;
-        loadSceneNow(index);
+    if (pendingLoad_ && !loadBusy()) {
+        PendingLoad load = std::move(*pendingLoad_);
+        pendingLoad_.reset();
+        // A load requested while this one is built (awake of the new scene) waits for the end
+        // of the next frame.
+        runLoad(load.index, load.build);
     }
 }
 
 void World::processDestroyQueue() {
+    if (destroying_) return;  // onDestroy destroying more: the loop below picks it up
+    destroying_ = true;
     // Destroying can queue more (onDestroy may destroy other objects): loop until quiet.
     for (int guard = 0; guard < 16 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++guard) {
         auto comps = std::move(componentDestroyQueue_);
         componentDestroyQueue_.clear();
-        for (Component* c : comps) {
-            GameObject* o = c->owner_;
-            if (o->destroyRequested()) continue;  // goes with its object below
-            if (c->enableCalled_) {
-                c->enableCalled_ = false;
-                c->onDisable();
-            }
-            if (c->awoken_) c->onDestroy();
-            cancelInvoke(*c);
-            stopAllRoutines(*c);
-            std::erase(behaviours_, c);
-            std::erase_if(o->components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
-        }
+        destroyComponentsNow(std::move(comps));
         auto objs = std::move(destroyQueue_);
         destroyQueue_.clear();
-        for (GameObject* o : objs) destroyNow(o);
+        destroyObjectsNow(objs);
+    }
+    destroying_ = false;
+}
+
+void World::destroyComponentsNow(std::vector<Handle<Component>> comps) {
+    for (auto& h : comps) {
+        Component* c = h.get();
+        if (!c) continue;
+        GameObject* o = c->owner_;
+        if (o->destroyRequested()) continue;  // goes with its object below
+        if (c->enableCalled_) {
+            c->enableCalled_ = false;
+            c->onDisable();
+        }
+        if (c->awoken_ && !c->destroyCalled_) {
+            c->destroyCalled_ = true;
+            c->onDestroy();
+        }
+        cancelInvoke(*c);
+        stopAllRoutines(*c);
+        std::erase(behaviours_, c);
+        std::erase_if(o->components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
 }
 
-void World::destroyNow(GameObject* object) {
-    // Skip objects already freed as part of an ancestor destroyed earlier in this pass.
-    bool alive = false;
-    for (auto& o : objects_)
-        if (o.get() == object) {
-            alive = true;
+void World::destroyObjectsNow(const std::vector<Handle<GameObject>>& queued) {
+    // Every object that goes in this pass, gathered once: each queued object with its subtree.
+    // Callbacks below may hang new children or components on a dying object; they go with it,
+    // so the gathering and the callbacks repeat until nothing new turns up.
+    std::vector<GameObject*> dying;
+    std::vector<GameObject*> tops;
+    for (auto& h : queued)
+        if (GameObject* o = h.get(); o && !o->dying_) tops.push_back(o);
+    std::vector<GameObject*> sub;
+    std::vector<Component*> comps;
+    for (int round = 0;; ++round) {
+        for (GameObject* top : tops) {
+            if (top->dying_ && round == 0) continue;  // inside an earlier top's subtree
+            sub.clear();
+            collectSubtree(top, sub);
+            for (GameObject* o : sub) {
+                if (o->dying_) continue;
+                o->dying_ = true;
+                o->destroyRequested_ = true;
+                dying.push_back(o);
+            }
+        }
+        // Components that still need their last callbacks (a snapshot: callbacks may add more).
+        comps.clear();
+        for (GameObject* o : dying)
+            for (auto& c : o->components_) {
+                c->destroyRequested_ = true;
+                if (c->enableCalled_ || (c->awoken_ && !c->destroyCalled_)) comps.push_back(c.get());
+            }
+        if (comps.empty()) break;
+        if (round == 8) {
+            Log::error("destroy: callbacks keep adding to objects that are being destroyed; the rest go without onDestroy");
             break;
         }
-    if (!alive) return;
-    std::vector<GameObject*> sub;
-    collectSubtree(object, sub);
-    for (GameObject* o : sub)
-        for (auto& c : o->components_)
+        for (Component* c : comps)
             if (c->enableCalled_) {
                 c->enableCalled_ = false;
                 c->onDisable();
             }
-    for (GameObject* o : sub)
-        for (auto& c : o->components_)
-            if (c->awoken_) c->onDestroy();
-    for (GameObject* o : sub)
-        for (auto& c : o->components_) {
-            cancelInvoke(*c);
-            for (auto& r : routines_)
-                if (r->owner.get() == c.get()) r->cancelled = true;
-        }
-    object->transform().setParent(nullptr, true);
-    std::erase_if(behaviours_, [&](Component* c) { return c->owner_->destroyRequested(); });
-    // Free children before parents; Transform children lists die with their owners.
-    std::vector<std::unique_ptr<GameObject>> dying;
+        for (Component* c : comps)
+            if (c->awoken_ && !c->destroyCalled_) {
+                c->destroyCalled_ = true;
+                c->onDestroy();
+            }
+    }
+    if (dying.empty()) return;
+
+    // Calls and routines of what goes are cancelled; nothing of it is walked again.
+    std::erase_if(calls_, [](const DelayedCall& c) {
+        Component* t = c.target.get();
+        return !t || t->owner_->dying_;
+    });
+    for (auto& c : runningCalls_)
+        if (Component* t = c.target.get(); t && t->owner_->dying_) c.target.reset();
+    for (auto& r : routines_)
+        if (Component* owner = r->owner.get(); owner && owner->owner_->dying_) r->cancelled = true;
+    std::erase_if(behaviours_, [](Component* c) { return c->owner_->dying_; });
+    // A dying object under a parent that stays leaves it.
+    for (GameObject* o : dying) {
+        Transform* p = o->transform().parent();
+        if (p && !p->gameObject().dying_) o->transform().setParent(nullptr, false);
+    }
+    std::vector<std::unique_ptr<GameObject>> freed;
+    freed.reserve(dying.size());
     std::erase_if(objects_, [&](std::unique_ptr<GameObject>& o) {
-        if (std::find(sub.begin(), sub.end(), o.get()) == sub.end()) return false;
-        dying.push_back(std::move(o));
+        if (!o->dying_) return false;
+        freed.push_back(std::move(o));
         return true;
     });
     flushCompletedRoutines();
-    for (auto it = dying.rbegin(); it != dying.rend(); ++it) it->reset();
+    // Later objects first (children are usually created after their parents).
+    for (auto it = freed.rbegin(); it != freed.rend(); ++it) it->reset();
 }
 
 void World::appPause(bool paused) {

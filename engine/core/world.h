@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,12 +111,15 @@ public:
     void setSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
     // Requests a load; it happens at the end of the frame. Code after the request still runs.
     void loadScene(int index);
-    // Loads at once (program start, tools, tests). Not for use inside a frame.
+    // Loads at once (program start, tools, tests). Called inside a frame, a creation batch or
+    // another load, it acts as loadScene: the load waits for the end of the frame (or of the
+    // load under way) and this returns true.
     bool loadSceneNow(int index);
     // Loads a scene that is not in the list (a file given on the command line, a test fixture):
-    // the old scene goes, then `build` fills the new one inside a creation batch.
+    // the old scene goes, then `build` fills the new one inside a creation batch. Deferred like
+    // loadSceneNow when called inside a frame, a batch or a load.
     bool loadSceneWith(int index, const std::function<bool(World&)>& build);
-    bool sceneLoadPending() const { return pendingScene_ >= 0; }
+    bool sceneLoadPending() const { return pendingLoad_.has_value(); }
 
     // --- named operations and delayed calls ---
     // Calls a registered operation of the target's type now. Unknown names are logged errors.
@@ -189,8 +193,11 @@ private:
     void runDueCalls();
     void endOfFrame();
     void processDestroyQueue();
-    void destroyNow(GameObject* object);
+    void destroyComponentsNow(std::vector<Handle<Component>> comps);
+    void destroyObjectsNow(const std::vector<Handle<GameObject>>& queued);
     void collectSubtree(GameObject* o, std::vector<GameObject*>& out);
+    bool runLoad(int index, const std::function<bool(World&)>& build);
+    bool loadBusy() const { return frameDepth_ > 0 || creationDepth_ > 0 || loadingScene_ || destroying_; }
     void flushCompletedRoutines();
 
     const TypeRegistry& registry_;
@@ -207,10 +214,13 @@ private:
     int creationDepth_ = 0;
     std::vector<Handle<Component>> pendingAwake_;
     std::vector<Handle<Component>> pendingStart_;
-    std::vector<GameObject*> destroyQueue_;
-    std::vector<Component*> componentDestroyQueue_;
+    // Handles: an entry may go with an object destroyed earlier in the same pass.
+    std::vector<Handle<GameObject>> destroyQueue_;
+    std::vector<Handle<Component>> componentDestroyQueue_;
 
     std::vector<DelayedCall> calls_;
+    std::vector<DelayedCall> runningCalls_;  // the due calls of this frame, while they run
+    size_t runningCallIndex_ = 0;
     uint64_t nextCallSeq_ = 1;
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
     uint64_t nextRoutineId_ = 1;
@@ -219,7 +229,14 @@ private:
     std::vector<std::string> sceneList_;
     SceneLoader sceneLoader_;
     int activeScene_ = -1;
-    int pendingScene_ = -1;
+    struct PendingLoad {
+        int index = -1;
+        std::function<bool(World&)> build;  // empty: the scene loader
+    };
+    std::optional<PendingLoad> pendingLoad_;
+    int frameDepth_ = 0;  // inside frame(): loads wait for its end
+    bool loadingScene_ = false;
+    bool destroying_ = false;
     double accumulator_ = 0.0;
     bool quitReported_ = false;
     std::array<std::string, 32> layerNames_;

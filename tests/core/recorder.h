@@ -35,6 +35,11 @@ public:
     std::string label;
     std::function<void(Recorder&)> onUpdate;  // extra work inside update
     std::function<void(Recorder&)> onAwake;
+    std::function<void(Recorder&)> onEnableHook;  // extra work inside onEnable, start, onDisable, onDestroy
+    std::function<void(Recorder&)> onStartHook;
+    std::function<void(Recorder&)> onDisableHook;
+    std::function<void(Recorder&)> onDestroyHook;
+    std::function<void(Recorder&)> onPing;  // extra work inside the Ping operation
 
     void rec(const std::string& what) {
         if (journal) journal->add((label.empty() ? gameObject().name() : label) + "." + what);
@@ -43,19 +48,34 @@ public:
         rec("awake");
         if (onAwake) onAwake(*this);
     }
-    void onEnable() override { rec("enable"); }
-    void start() override { rec("start"); }
+    void onEnable() override {
+        rec("enable");
+        if (onEnableHook) onEnableHook(*this);
+    }
+    void start() override {
+        rec("start");
+        if (onStartHook) onStartHook(*this);
+    }
     void update() override {
         rec("update");
         if (onUpdate) onUpdate(*this);
     }
     void fixedUpdate() override { rec("fixed"); }
     void lateUpdate() override { rec("late"); }
-    void onDisable() override { rec("disable"); }
-    void onDestroy() override { rec("destroy"); }
+    void onDisable() override {
+        rec("disable");
+        if (onDisableHook) onDisableHook(*this);
+    }
+    void onDestroy() override {
+        rec("destroy");
+        if (onDestroyHook) onDestroyHook(*this);
+    }
     void onAppPause(bool p) override { rec(p ? "pause" : "resume"); }
     void onAppQuit() override { rec("quit"); }
-    void Ping() { rec("Ping"); }
+    void Ping() {
+        rec("Ping");
+        if (onPing) onPing(*this);
+    }
 };
 
 // Two recorder types with different execution orders.
