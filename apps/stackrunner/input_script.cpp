@@ -1,6 +1,7 @@
 #include "apps/stackrunner/input_script.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -37,8 +38,8 @@ bool InputScript::load(const std::string& file, std::string& error) {
             ev.key = e["key"].get<std::string>();
         } else {
             for (const char* axis : {"x", "y"})
-                if (e.contains(axis) && !e[axis].is_number())
-                    return error = where + "\"" + axis + "\" must be a number of pixels", false;
+                if (e.contains(axis) && (!e[axis].is_number() || !(std::abs(e[axis].get<double>()) <= 1e7)))
+                    return error = where + "\"" + axis + "\" must be a number of pixels (at most 1e7 either way)", false;
             ev.pos = {e.value("x", 0.0f), e.value("y", 0.0f)};
         }
         for (auto& [k, v] : e.items())

@@ -1,6 +1,7 @@
 #include "apps/stackrunner/options.h"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -61,6 +62,11 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             error = flag + " needs a value";
             return false;
         }
+        // "--data-dir --report x" is a forgotten value, not a folder named "--report".
+        if (args[i + 1].rfind("--", 0) == 0) {
+            error = flag + " needs a value, got the option '" + args[i + 1] + "'";
+            return false;
+        }
         out = args[++i];
         return true;
     };
@@ -74,7 +80,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         } else if (a == "--scene") {
             long n;
             if (!value(a, v)) return false;
-            if (!parseLong(v, n) || n < 0) return error = "--scene expects a scene index (0 or more), got '" + v + "'", false;
+            if (!parseLong(v, n) || n < 0 || n > INT_MAX)
+                return error = "--scene expects a scene index (0 or more), got '" + v + "'", false;
             o.scene = int(n);
         } else if (a == "--scene-file") {
             if (!value(a, o.sceneFile)) return false;

@@ -70,11 +70,37 @@ TEST(Program, BadArgumentsExitWithTwoAndNameTheArgument) {
                           Case{"--headless --frames 1 --size 100", "--size expects WIDTHxHEIGHT"},
                           Case{"--headless --frames 1 --scene 99", "the scene list has"},
                           Case{"--bogus", "unknown option '--bogus'"},
-                          Case{"--headless --frames 1 --input /nonexistent.json", "/nonexistent.json"}}) {
+                          Case{"--headless --frames 1 --input /nonexistent.json", "/nonexistent.json"},
+                          // An index past int used to wrap round to a scene that does not exist.
+                          Case{"--headless --frames 1 --scene 4294967295", "--scene expects a scene index"},
+                          Case{"--headless --frames 1 --data-dir --report -", "--data-dir needs a value, got the option '--report'"}}) {
         Result r = run(c.args);
         EXPECT_EQ(r.code, 2) << c.args;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << " -> " << r.out;
     }
+}
+
+TEST(Program, ABadInputScriptExitsWithTwoAndNamesTheEventAndWhatWasExpected) {
+    fs::path d = tempDir("input");
+    std::ofstream(d / "empty.json") << R"({"objects": []})";
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    for (const Case& c : {Case{R"([{"type": "down"}])", "/0: \"t\" must be a time"},
+                          Case{R"([{"t": 0.5, "type": "up"}, {"t": -1, "type": "down"}])", "/1: \"t\" must be a time"},
+                          Case{R"([{"t": 0, "type": "tap"}])", "unknown event type 'tap'"},
+                          Case{R"([{"t": 0, "type": "key"}])", "a key event needs \"key\""},
+                          Case{R"([{"t": 0, "type": "down", "x": 1e39}])", "/0: \"x\" must be a number of pixels"},
+                          Case{R"({"t": 0})", "expected a list of events"}}) {
+        std::ofstream(d / "input.json") << c.script;
+        Result r = run("--headless --frames 2 --data-dir " + (d / "data").string() + " --scene-file " +
+                       (d / "empty.json").string() + " --input " + (d / "input.json").string());
+        EXPECT_EQ(r.code, 2) << c.script;
+        EXPECT_NE(r.out.find("input.json: "), std::string::npos) << c.script << " -> " << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.script << " -> " << r.out;
+    }
+    fs::remove_all(d);
 }
 
 TEST(Program, ValidateNamesTheFileAndTheMisspelledField) {
