@@ -13,7 +13,10 @@ Handle<CameraController> CameraController::Instance;
 
 void CameraController::reflect(TypeRegistry& r) {
     TypeBuilder<CameraController>(r, "CameraController")
-        .order(-40)
+        // Ahead of the player: the rig's set-up clears the zoom target and takes the zoom
+        // direction, so it must be done before the player stacks its starting cubes, or the
+        // camera would stay close in until the first cube joins or leaves.
+        .order(-60)
         .field("Target", &CameraController::Target)
         .field("CameraLightSource", &CameraController::CameraLightSource)
         .field("Cam", &CameraController::Cam)

@@ -192,8 +192,9 @@ TEST(Run, AWinOnTheStairsReadsTheMultiplierOfTheStepUnderTheCharacter) {
     EXPECT_TRUE(r["climbing"].get<bool>());
 }
 
-TEST(Camera, BacksOffAsTheStackGrowsAndStopsAtZoomMax) {
+TEST(Camera, BacksOffForTheStartingCubesAndAsTheStackGrowsAndStopsAtZoomMax) {
     Scenario s("flat.json");
+    startCubes(4);
     s.frames(2);
     CameraController* cam = CameraController::Instance.get();
     ASSERT_NE(cam, nullptr);
@@ -202,13 +203,13 @@ TEST(Camera, BacksOffAsTheStackGrowsAndStopsAtZoomMax) {
         s.seconds(3);
         return glm::length(cam->Cam->transform().localPosition());
     };
-    float previous = settledDistance();
+    float previous = 0.0f;
     int maxCubes = int(std::ceil(cam->ZoomMax / cam->ZoomOutAmount)) + 3;
-    for (int n = 2; n <= maxCubes; ++n) {
-        s.player()->AddOne();
+    for (int n = 4; n <= maxCubes; ++n) {
+        if (n > 4) s.player()->AddOne();
         float d = settledDistance();
         float want = std::min(cam->ZoomOutAmount * float(n), cam->ZoomMax);
-        EXPECT_NEAR(d, want, 0.02f) << n << " cubes";
+        EXPECT_NEAR(d, want, 0.02f) << n << " cubes" << (n == 4 ? " (the starting stack)" : "");
         EXPECT_GE(d + 1e-4f, previous);
         previous = d;
     }
