@@ -24,7 +24,7 @@ public:
         LoadContext ctx(content_, &world);
         ctx.setFile(content_->displayPath(file_));
         world.beginCreation();
-        GameObject* root = content_->buildObject(world, data_, parent, ctx, true);
+        GameObject* root = content_->buildTemplate(world, name_, data_, file_, parent, false, ctx);
         ctx.resolve();
         world.endCreation();
         for (auto& e : ctx.errors()) Log::error(e.format());
@@ -40,6 +40,30 @@ private:
 
 const std::set<std::string> kEntryKeys = {"name",  "template", "tag",        "layer",    "active", "position",
                                           "rotation", "scale", "components", "children", "override", "comment"};
+
+// A template or asset name stays inside its folder: relative, with no ".." in it.
+bool safeName(const std::string& name) {
+    return !name.empty() && name[0] != '/' && name.find("..") == std::string::npos &&
+           !fs::path(name).is_absolute();
+}
+
+// An override names an object inside the instance: "Body" or "Body/Arm", never the instance
+// itself, a parent or a path from the scene's roots.
+bool insidePath(const std::string& path) {
+    if (path.empty() || path.front() == '/' || path.back() == '/') return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return true;
+}
+
+constexpr int kMaxObjectDepth = 100;
+constexpr int kMaxTemplateDepth = 32;
 
 std::string keyList(const std::set<std::string>& keys) {
     std::string s;
@@ -123,8 +147,9 @@ bool Content::loadIndex(std::vector<LoadError>& errors) {
         if (scenes_.empty()) errors.push_back({displayPath(scenesFile), "/scenes", "the scene list is empty"});
         startScene_ = 0;
         if (j.contains("start")) {
-            if (!j["start"].is_number_integer() || j["start"].get<int>() < 0 ||
-                j["start"].get<int>() >= int(scenes_.size()))
+            // As a 64-bit number: 4294967296 read as an int would be scene 0.
+            if (!j["start"].is_number_integer() || j["start"].get<int64_t>() < 0 ||
+                j["start"].get<int64_t>() >= int64_t(scenes_.size()))
                 errors.push_back({displayPath(scenesFile), "/start", "expected the index of a scene in the list"});
             else
                 startScene_ = j["start"].get<int>();
@@ -171,7 +196,7 @@ Content::TemplateEntry* Content::templateEntry(const std::string& name, std::str
     if (!e.loaded) {
         e.loaded = true;
         e.file = root_ / "templates" / (name + ".json");
-        if (name.empty() || name.find("..") != std::string::npos || !fs::exists(e.file)) {
+        if (!safeName(name) || !fs::exists(e.file)) {
             e.error = "unknown template '" + name + "' (no file templates/" + name + ".json)";
         } else if (!readJsonFile(e.file, e.data, e.error)) {
             e.error = "template '" + name + "': " + displayPath(e.file) + ": " + e.error;
@@ -235,7 +260,7 @@ std::shared_ptr<const void> Content::asset(const std::string& kind, const json& 
     std::string name = ref.get<std::string>();
     if (auto c = k.cache.find(name); c != k.cache.end()) return c->second;
     fs::path file = root_ / k.folder / (name + ".json");
-    if (name.empty() || name.find("..") != std::string::npos || !fs::exists(file)) {
+    if (!safeName(name) || !fs::exists(file)) {
         error = "unknown " + kind + " '" + name + "' (no file " + k.folder + "/" + name + ".json)";
         return nullptr;
     }
@@ -367,8 +392,8 @@ void Content::applyEntry(World& world, GameObject* obj, const json& entry, LoadC
             int idx = layerIndex(l.get<std::string>());
             if (idx < 0) ctx.error("unknown layer '" + l.get<std::string>() + "' (see layers.json)");
             else obj->setLayer(idx);
-        } else if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32) {
-            obj->setLayer(l.get<int>());
+        } else if (l.is_number_integer() && l.get<int64_t>() >= 0 && l.get<int64_t>() < 32) {
+            obj->setLayer(int(l.get<int64_t>()));
         } else {
             ctx.error("expected a layer name, got " + jsonKind(l));
         }
@@ -404,6 +429,11 @@ void Content::applyEntry(World& world, GameObject* obj, const json& entry, LoadC
         } else {
             for (auto& [path, sub] : ov.items()) {
                 PathScope item(ctx, path);
+                if (!insidePath(path)) {
+                    ctx.error("override: expected a path to an object inside the instance, such as \"Body/Arm\", got '" +
+                              path + "'");
+                    continue;
+                }
                 Transform* t = obj->transform().find(path);
                 if (!t) {
                     ctx.error("override: no child '" + path + "' under '" + obj->name() + "'");
@@ -412,6 +442,10 @@ void Content::applyEntry(World& world, GameObject* obj, const json& entry, LoadC
                 if (!sub.is_object()) {
                     ctx.error("expected an object entry, got " + jsonKind(sub));
                     continue;
+                }
+                if (sub.contains("template")) {
+                    PathScope k(ctx, "template");
+                    ctx.error("an override cannot change the template of an object; place another instance instead");
                 }
                 applyEntry(world, &t->gameObject(), sub, ctx, true);
             }
@@ -426,6 +460,17 @@ GameObject* Content::buildObject(World& world, const json& entry, Transform* par
         ctx.error("expected an object entry, got " + jsonKind(entry));
         return nullptr;
     }
+    // Deeper trees than any game needs would only overflow the stack here and in the engine's
+    // tree walks.
+    if (objectDepth_ >= kMaxObjectDepth) {
+        ctx.error("objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels (children and templates)");
+        return nullptr;
+    }
+    struct Depth {
+        int& d;
+        explicit Depth(int& x) : d(x) { ++d; }
+        ~Depth() { --d; }
+    } depth(objectDepth_);
     GameObject* savedBase = ctx.referenceBase();
     GameObject* obj = nullptr;
     if (entry.contains("template")) {
@@ -435,25 +480,25 @@ GameObject* Content::buildObject(World& world, const json& entry, Transform* par
             ctx.error("expected a template name, got " + jsonKind(t));
             return nullptr;
         }
+        const std::string name = t.get<std::string>();
         std::string err;
-        TemplateEntry* te = templateEntry(t.get<std::string>(), &err);
+        TemplateEntry* te = templateEntry(name, &err);
         if (!te) {
             ctx.error(err);
             return nullptr;
         }
-        if (templateDepth_ > 32) {
-            ctx.error("template '" + t.get<std::string>() + "' includes itself");
+        if (std::find(templateStack_.begin(), templateStack_.end(), name) != templateStack_.end()) {
+            std::string chain;
+            auto from = std::find(templateStack_.begin(), templateStack_.end(), name);
+            for (auto it = from; it != templateStack_.end(); ++it) chain += *it + " -> ";
+            ctx.error("template '" + name + "' includes itself (" + chain + name + ")");
             return nullptr;
         }
-        // The template's own entries report against its own file, from its top.
-        LoadContext sub(this, &world);
-        sub.setFile(displayPath(te->file));
-        sub.dryRun = ctx.dryRun;
-        ++templateDepth_;
-        obj = buildObject(world, te->data, parent, sub, true);
-        --templateDepth_;
-        sub.resolve();
-        for (auto& e : sub.errors()) ctx.errorAt(e.file, e.path, e.message);
+        if (int(templateStack_.size()) >= kMaxTemplateDepth) {
+            ctx.error("templates nest deeper than " + std::to_string(kMaxTemplateDepth) + " levels");
+            return nullptr;
+        }
+        obj = buildTemplate(world, name, te->data, te->file, parent, ctx.dryRun, ctx);
         if (!obj) return nullptr;
     } else {
         obj = world.createObject("Object", parent);
@@ -461,6 +506,20 @@ GameObject* Content::buildObject(World& world, const json& entry, Transform* par
     if (topLevel) ctx.setReferenceBase(obj);
     applyEntry(world, obj, entry, ctx, entry.contains("template"));
     ctx.setReferenceBase(savedBase);
+    return obj;
+}
+
+GameObject* Content::buildTemplate(World& world, const std::string& name, const json& data, const fs::path& file,
+                                   Transform* parent, bool dryRun, LoadContext& outer) {
+    // The template's own entries report against its own file, from its top.
+    LoadContext sub(this, &world);
+    sub.setFile(displayPath(file));
+    sub.dryRun = dryRun;
+    templateStack_.push_back(name);
+    GameObject* obj = buildObject(world, data, parent, sub, true);
+    templateStack_.pop_back();
+    sub.resolve();
+    for (auto& e : sub.errors()) outer.errorAt(e.file, e.path, e.message);
     return obj;
 }
 
@@ -519,7 +578,7 @@ std::vector<LoadError> Content::validateTemplate(const std::string& name) {
     ctx.setFile(displayPath(te->file));
     ctx.dryRun = true;
     scratch.beginCreation();
-    buildObject(scratch, te->data, nullptr, ctx, true);
+    buildTemplate(scratch, name, te->data, te->file, nullptr, true, ctx);
     ctx.resolve();
     for (GameObject* r : scratch.roots()) scratch.destroy(r);
     scratch.endCreation();

@@ -62,6 +62,11 @@ public:
     GameObject* buildObject(World& world, const nlohmann::json& entry, Transform* parent, LoadContext& ctx,
                             bool topLevel);
 
+    // Builds a template's tree from its own file: its errors name that file; a template that
+    // (through others) includes itself is an error, not an endless tree.
+    GameObject* buildTemplate(World& world, const std::string& name, const nlohmann::json& data,
+                              const std::filesystem::path& file, Transform* parent, bool dryRun, LoadContext& outer);
+
     // Checks every scene of the scene list and every template without running anything.
     std::vector<LoadError> validateAll();
     std::vector<LoadError> validateScene(const std::string& scenePath);
@@ -100,7 +105,8 @@ private:
     nlohmann::json layerFile_ = nlohmann::json::object();
     std::map<std::string, TemplateEntry> templates_;
     std::map<std::string, AssetKind> assetKinds_;
-    int templateDepth_ = 0;
+    std::vector<std::string> templateStack_;  // templates being built, outermost first
+    int objectDepth_ = 0;
 };
 
 }  // namespace sr

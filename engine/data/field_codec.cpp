@@ -18,7 +18,8 @@ bool parseColor(const json& j, glm::vec4& out, std::string& err) {
         glm::vec4 c(1.0f);
         for (size_t i = 0; i < j.size(); ++i) {
             if (!j[i].is_number()) return err = "expected a colour: element " + std::to_string(i) + " is " + jsonKind(j[i]), false;
-            c[int(i)] = j[i].get<float>();
+            if (!finiteFloat(j[i], c[int(i)]))
+                return err = "expected a colour: element " + std::to_string(i) + " is not a finite number", false;
         }
         out = c;
         return true;
@@ -29,7 +30,12 @@ bool parseColor(const json& j, glm::vec4& out, std::string& err) {
 
 bool FieldCodec<LayerMask>::read(const json& j, LayerMask& v, LoadContext& ctx, std::string& err) {
     if (j.is_number_unsigned() || j.is_number_integer()) {
-        v.bits = uint32_t(j.get<int64_t>());
+        // A negative or wider number is not a mask: it would set bits nobody wrote.
+        if (j.is_number_integer() && !j.is_number_unsigned() && j.get<int64_t>() < 0)
+            return err = "expected a bit mask from 0 to 4294967295 or a list of layer names, got " + j.dump(), false;
+        if (j.get<uint64_t>() > 0xFFFFFFFFull)
+            return err = "expected a bit mask from 0 to 4294967295 or a list of layer names, got " + j.dump(), false;
+        v.bits = uint32_t(j.get<uint64_t>());
         return true;
     }
     if (j.is_string() && j.get<std::string>() == "Everything") return v = LayerMask::all(), true;

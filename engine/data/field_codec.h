@@ -3,6 +3,8 @@
 // FieldCodec<T> to make a new type usable as a field.
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -60,29 +62,42 @@ template <>
 struct FieldCodec<int> {
     static std::string name() { return "int"; }
     static bool read(const json& j, int& v, LoadContext&, std::string& err) {
-        if (j.is_number_integer() || j.is_number_unsigned()) {
+        const char* range = "expected an integer from -2147483648 to 2147483647, got ";
+        // Unsigned first: 2^64 - 1 read as a signed number would be -1.
+        if (j.is_number_unsigned()) {
+            auto x = j.get<uint64_t>();
+            if (x > uint64_t(INT32_MAX)) return err = range + j.dump(), false;
+            return v = int(x), true;
+        }
+        if (j.is_number_integer()) {
             auto x = j.get<int64_t>();
-            if (x < INT32_MIN || x > INT32_MAX) return err = "integer out of range", false;
-            v = int(x);
-            return true;
+            if (x < INT32_MIN || x > INT32_MAX) return err = range + j.dump(), false;
+            return v = int(x), true;
         }
         if (j.is_number_float()) {
             double d = j.get<double>();
-            if (d == std::floor(d) && std::abs(d) < 2147483647.0) return v = int(d), true;
+            if (d == std::floor(d) && d >= double(INT32_MIN) && d <= double(INT32_MAX)) return v = int(d), true;
+            if (d == std::floor(d)) return err = range + j.dump(), false;
         }
         return err = "expected an integer, got " + jsonKind(j), false;
     }
     static void write(const int& v, json& j) { j = v; }
 };
 
+// A JSON number that a float holds without becoming infinite.
+inline bool finiteFloat(const json& j, float& out) {
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::abs(d) > double(std::numeric_limits<float>::max())) return false;
+    out = float(d);
+    return true;
+}
+
 template <>
 struct FieldCodec<float> {
     static std::string name() { return "float"; }
     static bool read(const json& j, float& v, LoadContext&, std::string& err) {
         if (!j.is_number()) return err = "expected a number, got " + jsonKind(j), false;
-        double d = j.get<double>();
-        if (!std::isfinite(d)) return err = "expected a finite number", false;
-        v = float(d);
+        if (!finiteFloat(j, v)) return err = "expected a finite number (at most 3.4e38 either way), got " + j.dump(), false;
         return true;
     }
     static void write(const float& v, json& j) { j = v; }
@@ -110,7 +125,10 @@ bool readFloats(const json& j, float* out, std::string& err, const char* what) {
             return err = std::string("expected ") + what + ": element " + std::to_string(i) +
                          " is " + jsonKind(j[size_t(i)]),
                    false;
-        out[i] = j[size_t(i)].get<float>();
+        if (!finiteFloat(j[size_t(i)], out[i]))
+            return err = std::string("expected ") + what + ": element " + std::to_string(i) +
+                         " is not a finite number (at most 3.4e38 either way)",
+                   false;
     }
     return true;
 }

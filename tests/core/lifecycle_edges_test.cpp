@@ -150,7 +150,9 @@ TEST_F(LifecycleEdges, LoadingASceneNowFromInsideUpdateWaitsForTheEndOfTheFrame)
     });
     ASSERT_TRUE(world.loadSceneNow(0));
     world.findObjectsOfType<Recorder>().front()->onUpdate = [&](Recorder&) {
-        if (world.activeSceneIndex() == 0) EXPECT_TRUE(world.loadSceneNow(1));
+        if (world.activeSceneIndex() == 0) {
+            EXPECT_TRUE(world.loadSceneNow(1));
+        }
     };
     journal.clear();
     step();
