@@ -10,6 +10,7 @@
 #include "apps/stackrunner/run_modes.h"
 #include "engine/core/log.h"
 #include "engine/data/content.h"
+#include "engine/physics/physics_world.h"
 
 #if SR_HAVE_PREFS_CLI
 #include "apps/stackrunner/prefs_command.h"
@@ -32,6 +33,9 @@ int validateCommand(const Options& o) {
     Content content(dir, registry);
     registerAllAssets(content);
     auto errors = content.validateAll();
+    // The physics settings beside the layer names: gravity and the collision matrix.
+    for (auto& e : PhysicsWorld::checkSettings(content.layerFile(), content.displayPath(content.root() / "layers.json")))
+        errors.push_back(e);
     for (auto& e : errors) std::cerr << e.format() << "\n";
     if (!errors.empty()) {
         std::cerr << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in " << dir << "\n";

@@ -121,6 +121,18 @@ TEST(Program, ValidateNamesTheFileAndTheMisspelledField) {
     fs::remove_all(d);
 }
 
+TEST(Program, ValidateChecksThePhysicsSettingsBesideTheLayers) {
+    fs::path d = tempDir("layers");
+    fs::create_directories(d / "scenes");
+    std::ofstream(d / "scenes.json") << R"({"scenes": ["scenes/level.json"]})";
+    std::ofstream(d / "scenes/level.json") << R"({"objects": []})";
+    std::ofstream(d / "layers.json") << R"({"layers": ["Default", "Ground"], "ignoreCollisions": [["Ground", "Grund"]]})";
+    Result r = run("validate " + d.string());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("layers.json: /ignoreCollisions/0/1"), std::string::npos) << r.out;
+    fs::remove_all(d);
+}
+
 TEST(Program, TheShippedContentValidates) {
     Result r = run(std::string("validate ") + SR_CONTENT_DIR);
     EXPECT_EQ(r.code, 0) << r.out;
