@@ -87,7 +87,10 @@ void PlayerController::update() {
     if (IsDraging && in.pointerHeld()) {
         float nx = p.x / w;
         DesiredLocalPos += glm::vec3(1, 0, 0) * (nx - DragPrePoint.x) * Sensitivity;
-        float x = std::clamp(DesiredLocalPos.x, -SideMax, SideMax);
+        // An authored limit under half a cube leaves no room to steer (and must not hand the
+        // clamp a reversed range).
+        const float limit = std::max(SideMax, 0.0f);
+        float x = std::clamp(DesiredLocalPos.x, -limit, limit);
         DesiredLocalPos = glm::vec3(x, 0, 0);
         DragPrePoint = glm::vec3(nx, p.y / h, p.z);
     }

@@ -38,10 +38,28 @@ TEST(Run, TheFirstTapStartsTheRunAndThePlayerRunsForward) {
     EXPECT_NEAR(r["player"][2].get<float>(), speed * 1.0f, speed * 0.1f);
 }
 
+// A straight track (the flat fixture's ground) with `extra` objects and the player's
+// PlayerController fields overridden by `playerFields`, written to the temp folder.
+std::string trackWith(const std::string& name, const json& extra, const json& playerFields = json::object()) {
+    json player = {{"template", "player"}, {"name", "Player"}, {"position", {0, 0.5, 0}}};
+    if (!playerFields.empty()) player["components"] = json::array({playerFields});
+    json objects = json::array({{{"name", "Setup"}, {"components", json::array({{{"type", "TouchToStart"}}})}},
+                                player,
+                                {{"template", "camera_rig"}, {"name", "CameraRig"}}});
+    for (int i = 0; i < 4; ++i)
+        objects.push_back({{"template", "track/ground"}, {"name", "Ground" + std::to_string(i)},
+                           {"position", {0, 0, -10 + 20 * i}}});
+    for (auto& e : extra) objects.push_back(e);
+    auto path = std::filesystem::temp_directory_path() / ("sr_track_" + std::to_string(::getpid()) + "_" + name + ".json");
+    std::ofstream(path) << json{{"name", name}, {"objects", objects}}.dump();
+    return path.string();
+}
+
 struct DragCase {
     const char* name;
     float fromX, toX;  // pixels on a 1080-wide screen
     float expected;    // sideways offset of Graphics, in units of Sensitivity (before clamping)
+    float sideMax = 2.5f;  // the authored limit
 };
 
 class Drag : public ::testing::TestWithParam<DragCase> {};
@@ -53,11 +71,14 @@ TEST_P(Drag, MovesTheStackBySensitivityPerScreenWidthWithinTheLimit) {
                                {{"t", 0.35}, {"type", "move"}, {"x", (c.fromX + c.toX) / 2}, {"y", 520}},
                                {{"t", 0.4}, {"type", "move"}, {"x", c.toX}, {"y", 900}},
                                {{"t", 0.45}, {"type", "up"}, {"x", c.toX}, {"y", 900}}}));
-    Scenario s("flat.json", input, c.name);
+    const std::string scene = trackWith(c.name, json::array(), {{"type", "PlayerController"}, {"SideMax", c.sideMax}});
+    Scenario s(scene, input, c.name);
+    std::filesystem::remove(scene);
     s.seconds(2.0);
     PlayerController* p = s.player();
     ASSERT_NE(p, nullptr);
-    const float limit = 2.5f - 0.5f * p->BoxSize;  // the authored SideMax less half a cube
+    // The authored SideMax less half a cube; no room at all when that is below zero.
+    const float limit = std::max(c.sideMax - 0.5f * p->BoxSize, 0.0f);
     float want = std::clamp(c.expected * p->Sensitivity, -limit, limit);
     EXPECT_NEAR(s.report()["graphics_x"].get<float>(), want, 1e-3f);
     EXPECT_NEAR(p->DesiredLocalPos.x, want, 1e-5f);
@@ -68,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(Run, Drag,
                          ::testing::Values(DragCase{"quarter_right", 400, 400 + 270, 0.25f},
                                            DragCase{"tenth_left", 700, 700 - 108, -0.1f},
                                            DragCase{"whole_width_is_clamped", 0, 1080, 1.0f},
-                                           DragCase{"whole_width_left_is_clamped", 1080, 0, -1.0f}),
+                                           DragCase{"whole_width_left_is_clamped", 1080, 0, -1.0f},
+                                           DragCase{"no_room_when_the_limit_is_under_half_a_cube", 400, 670, 0.25f, 0.3f},
+                                           DragCase{"no_room_to_the_left_either", 700, 592, -0.1f, 0.3f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Run, APressBeforeTheRunStartsIsNoDragEvenWhileHeldAfterTheStart) {
@@ -107,20 +130,6 @@ TEST(Run, AWallTwoCubesHighTakesTwoCubesAndTheRunGoesOn) {
     EXPECT_EQ(r["outcome"], "running");
     EXPECT_EQ(r["stack"], 1);
     EXPECT_GT(r["player"][2].get<float>(), 14.0f) << "the player went on past the wall";
-}
-
-// A straight track (the flat fixture's ground) with `extra` objects, written next to the test.
-std::string trackWith(const std::string& name, const json& extra) {
-    json objects = json::array({{{"name", "Setup"}, {"components", json::array({{{"type", "TouchToStart"}}})}},
-                                {{"template", "player"}, {"name", "Player"}, {"position", {0, 0.5, 0}}},
-                                {{"template", "camera_rig"}, {"name", "CameraRig"}}});
-    for (int i = 0; i < 4; ++i)
-        objects.push_back({{"template", "track/ground"}, {"name", "Ground" + std::to_string(i)},
-                           {"position", {0, 0, -10 + 20 * i}}});
-    for (auto& e : extra) objects.push_back(e);
-    auto path = std::filesystem::temp_directory_path() / ("sr_track_" + std::to_string(::getpid()) + "_" + name + ".json");
-    std::ofstream(path) << json{{"name", name}, {"objects", objects}}.dump();
-    return path.string();
 }
 
 struct GrazeCase {
