@@ -11,15 +11,7 @@ namespace {
 
 class LifecycleEdges : public ::testing::Test {
 protected:
-    LifecycleEdges() : world(makeRegistry()) {}
-    static const TypeRegistry& makeRegistry() {
-        static TypeRegistry r = [] {
-            TypeRegistry reg;
-            registerRecorders(reg);
-            return reg;
-        }();
-        return r;
-    }
+    LifecycleEdges() : world(recorderRegistry()) {}
     Recorder* make(const std::string& name, Transform* parent = nullptr) {
         GameObject* o = world.createObject(name, parent);
         auto* r = o->addComponent<Recorder>();

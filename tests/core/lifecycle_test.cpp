@@ -10,15 +10,7 @@ namespace {
 
 class Lifecycle : public ::testing::Test {
 protected:
-    Lifecycle() : world(makeRegistry()) {}
-    static const TypeRegistry& makeRegistry() {
-        static TypeRegistry r = [] {
-            TypeRegistry reg;
-            registerRecorders(reg);
-            return reg;
-        }();
-        return r;
-    }
+    Lifecycle() : world(recorderRegistry()) {}
     template <class T = Recorder>
     T* make(const std::string& name, Transform* parent = nullptr) {
         GameObject* o = world.createObject(name, parent);

@@ -88,6 +88,16 @@ inline void registerRecorders(TypeRegistry& r) {
     TypeBuilder<LateRecorder>(r, "LateRecorder").base<Recorder>().order(100);
 }
 
+// One registry with the recorder types, shared by the test fixtures.
+inline const TypeRegistry& recorderRegistry() {
+    static TypeRegistry r = [] {
+        TypeRegistry reg;
+        registerRecorders(reg);
+        return reg;
+    }();
+    return r;
+}
+
 // Records where each engine system hook runs.
 class RecordingSystem : public System {
 public:

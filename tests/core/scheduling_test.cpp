@@ -10,15 +10,7 @@ namespace {
 
 class Scheduling : public ::testing::Test {
 protected:
-    Scheduling() : world(registry()) {}
-    static const TypeRegistry& registry() {
-        static TypeRegistry r = [] {
-            TypeRegistry reg;
-            registerRecorders(reg);
-            return reg;
-        }();
-        return r;
-    }
+    Scheduling() : world(recorderRegistry()) {}
     Recorder* make(const std::string& name) {
         auto* r = world.createObject(name)->addComponent<Recorder>();
         r->journal = &journal;
