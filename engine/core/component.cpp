@@ -29,7 +29,6 @@ void Component::setEnabled(bool enabled) {
     } else if (enableCalled_) {
         enableCalled_ = false;
         onDisable();
-        world().componentDisabled(this);
     }
 }
 

@@ -64,7 +64,6 @@ void GameObject::propagateActive(bool nowActive) {
             if (c->enableCalled_) {
                 c->enableCalled_ = false;
                 c->onDisable();
-                world_->componentDisabled(c);
             }
         }
     }

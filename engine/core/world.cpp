@@ -192,7 +192,6 @@ void World::componentEnabled(Component* c) {
     }
 }
 
-void World::componentDisabled(Component*) {}
 
 void World::objectDeactivated(GameObject* o) {
     // Routines belong to active objects: deactivating the owner ends them.

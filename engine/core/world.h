@@ -164,7 +164,6 @@ public:
     void componentAttached(Component* c);
     void queueActivation(Component* c);
     void componentEnabled(Component* c);
-    void componentDisabled(Component* c);
     void objectDeactivated(GameObject* o);
 
 private:
