@@ -130,7 +130,7 @@ TEST(PrefsStore, WaitsForAnotherWriterWithinTheBusyTimeoutAndFailsCleanlyBeyondI
               SQLITE_OK);
     std::atomic<bool> released{false};
     std::thread holder([&] {
-        std::this_thread::sleep_for(800ms);  // far beyond the hasty store's 50 ms, even on a loaded machine
+        std::this_thread::sleep_for(2000ms);  // far beyond the hasty store's 50 ms, even on a loaded machine
         released = true;
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     });
