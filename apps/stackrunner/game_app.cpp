@@ -1,5 +1,6 @@
 #include "apps/stackrunner/game_app.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,7 +114,11 @@ bool GameApp::start(const Options& options, std::string& error) {
 void GameApp::frame(float dt) {
     if (hasScript_) script_.feed(world_->clock().time, world_->input());
     world_->clock().realTime += dt;
+    auto t0 = std::chrono::steady_clock::now();
     world_->frame(dt);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    frameMsTotal_ += ms;
+    frameMsMax_ = std::max(frameMsMax_, ms);
     ++frames_;
 }
 
@@ -141,6 +146,8 @@ nlohmann::json GameApp::report() const {
     r["time"] = world_->clock().time;
     r["scene"] = world_->activeSceneIndex();
     r["scene_count"] = world_->sceneCount();
+    // Wall time spent inside the world's frame (the render stage included when there is a window).
+    r["frame_ms"] = {{"mean", frames_ ? frameMsTotal_ / double(frames_) : 0.0}, {"max", frameMsMax_}};
     if (hasRenderStats_) {
         r["draw_calls"] = renderStats_.drawCalls;
         r["triangles"] = renderStats_.triangles;

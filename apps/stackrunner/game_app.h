@@ -54,6 +54,7 @@ private:
     InputScript script_;
     bool hasScript_ = false;
     long frames_ = 0;
+    double frameMsTotal_ = 0.0, frameMsMax_ = 0.0;
     render::RenderStats renderStats_;
     bool hasRenderStats_ = false;
     bool muted_ = false;
