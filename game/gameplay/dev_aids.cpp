@@ -10,14 +10,28 @@ namespace sr {
 
 void TouchToStart::reflect(TypeRegistry& r) {
     // Late in the frame, like a UI click: the press that starts the run is not a drag.
-    TypeBuilder<TouchToStart>(r, "TouchToStart").order(100);
+    TypeBuilder<TouchToStart>(r, "TouchToStart")
+        .order(100)
+        .field("Hint", &TouchToStart::Hint)
+        .field("RestartDelay", &TouchToStart::RestartDelay);
 }
 
 void TouchToStart::update() {
     PlayerController* p = PlayerController::Instance.get();
-    if (!p || p->SpeedMultiplier != 0.0f || p->IsDead) return;
-    // A click: the run starts when the first tap is released.
-    if (world().input().pointerWentUp()) p->StartMoving();
+    if (!p) return;
+    const bool tapped = world().input().pointerWentUp();  // a click: on release
+    if (p->IsDead) {
+        endedFor_ += world().clock().deltaTime;
+        bool ready = endedFor_ >= RestartDelay;
+        if (Hint && Hint->activeSelf() != ready) Hint->setActive(ready);
+        if (ready && tapped && world().activeSceneIndex() >= 0) world().loadScene(world().activeSceneIndex());
+        return;
+    }
+    if (p->SpeedMultiplier != 0.0f) return;
+    if (tapped) {
+        p->StartMoving();
+        if (Hint) Hint->setActive(false);
+    }
 }
 
 void DevStartCubes::reflect(TypeRegistry& r) {

@@ -1,9 +1,10 @@
 #pragma once
 // Stand-ins the test track uses until the HUD and the shop exist: a tap anywhere starts the run
-// (the HUD's start screen will do this), and a minimum start-cube upgrade so the track is
-// playable on a fresh save.
+// (the HUD's start screen will do this) and, once the run has ended, a tap plays the track again;
+// and a minimum start-cube upgrade so the track is playable on a fresh save.
 
 #include "engine/core/component.h"
+#include "engine/core/handle.h"
 
 namespace sr {
 
@@ -11,9 +12,17 @@ class TypeRegistry;
 
 class TouchToStart : public Component {
 public:
+    // Shown until the run starts ("Tap to start"), and again when a tap will restart it.
+    Handle<GameObject> Hint;
+    // Seconds after the end of the run before a tap restarts it.
+    float RestartDelay = 1.5f;
+
     void update() override;
     unsigned frameCallbacks() const override { return kUpdate; }
     static void reflect(TypeRegistry& registry);
+
+private:
+    float endedFor_ = 0.0f;
 };
 
 class DevStartCubes : public Component {

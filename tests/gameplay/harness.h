@@ -16,7 +16,8 @@ namespace sr::test {
 
 class Scenario {
 public:
-    // `scene` is a fixture file name in tests/gameplay/fixtures or a path; `input` a JSON list
+    // `scene` is a fixture file name in tests/gameplay/fixtures, a path, or "#N" for scene N of
+    // the shipped scene list; `input` a JSON list
     // of events (may be empty).
     Scenario(const std::string& scene, const nlohmann::json& input = nlohmann::json::array(),
              const std::string& name = ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
@@ -27,7 +28,10 @@ public:
         o.headless = true;
         o.contentDir = SR_CONTENT_DIR;
         o.dataDir = (dir_ / "data").string();
-        o.sceneFile = std::filesystem::path(scene).is_absolute() ? scene : std::string(SR_FIXTURES) + "/" + scene;
+        if (scene.rfind("#", 0) == 0)
+            o.scene = std::stoi(scene.substr(1));  // "#1": scene 1 of the shipped scene list
+        else
+            o.sceneFile = std::filesystem::path(scene).is_absolute() ? scene : std::string(SR_FIXTURES) + "/" + scene;
         std::string inputFile = (dir_ / "input.json").string();
         std::ofstream(inputFile) << input.dump();
         o.inputFile = inputFile;

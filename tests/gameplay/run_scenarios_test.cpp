@@ -201,6 +201,24 @@ TEST(Run, AWinOnTheStairsReadsTheMultiplierOfTheStepUnderTheCharacter) {
     EXPECT_TRUE(r["climbing"].get<bool>());
 }
 
+TEST(Run, OnTheTestTrackATapAfterTheEndPlaysTheTrackAgain) {
+    json input = json::array({{{"t", 0.5}, {"type", "key"}, {"key", "space"}}});
+    append(input, tap(1.0));  // too soon: the end of the run is still showing
+    append(input, tap(2.5));
+    Scenario s("#1", input);
+    s.seconds(0.7);
+    ASSERT_EQ(s.report()["outcome"], "win");
+    Handle<PlayerController> first(s.player());
+    s.seconds(1.0);
+    EXPECT_TRUE(first) << "no restart before the delay";
+    s.seconds(1.2);
+    EXPECT_FALSE(first) << "the scene was loaded again";
+    ASSERT_NE(s.player(), nullptr);
+    EXPECT_EQ(s.report()["outcome"], "running");
+    EXPECT_EQ(s.player()->SpeedMultiplier, 0.0f) << "waiting for the first tap again";
+    EXPECT_EQ(s.report()["stack"], 6) << "six starting cubes on the test track";
+}
+
 TEST(Camera, BacksOffForTheStartingCubesAndAsTheStackGrowsAndStopsAtZoomMax) {
     Scenario s("flat.json");
     startCubes(4);
