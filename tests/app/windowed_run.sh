@@ -7,11 +7,13 @@ xvfb=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$xvfb" "$game" --frames 120 --dt 0.0166667 --data-dir "$dir/data" --report "$dir/report.json"
-python3 - "$dir/report.json" <<'PY'
-import json, sys
-r = json.load(open(sys.argv[1]))
-assert r["frames"] == 120, r
-assert r.get("draw_calls", 0) > 0, "the last frame drew nothing: %r" % r
-assert r.get("triangles", 0) > 0, r
-print("120 frames, %d draw calls, %d triangles in the last" % (r["draw_calls"], r["triangles"]))
-PY
+# The report is JSON written by the game itself; plain shell reads the three figures we need.
+report=$(tr -d ' \n' < "$dir/report.json")
+field() { echo "$report" | grep -o "\"$1\":[0-9]*" | head -n 1 | cut -d: -f2; }
+frames=$(field frames)
+draws=$(field draw_calls)
+triangles=$(field triangles)
+[ "$frames" = "120" ] || { echo "expected 120 frames, got '$frames': $report" >&2; exit 1; }
+[ "${draws:-0}" -gt 0 ] || { echo "the last frame drew nothing: $report" >&2; exit 1; }
+[ "${triangles:-0}" -gt 0 ] || { echo "no triangles in the last frame: $report" >&2; exit 1; }
+echo "120 frames, $draws draw calls, $triangles triangles in the last"
