@@ -3,6 +3,7 @@
 #include "engine/core/world.h"
 #include "engine/data/type_builder.h"
 #include "game/gameplay/player_controller.h"
+#include "engine/prefs/prefs_store.h"
 #include "game/levels/player_prefs.h"
 #include "game/ui/cube_upgrade.h"
 
@@ -39,7 +40,20 @@ void DevStartCubes::reflect(TypeRegistry& r) {
 }
 
 void DevStartCubes::awake() {
-    if (CubeUpgrade::currentLevel() - 1 < Level) PlayerPrefs::setInt(CubeUpgrade::CurrentUpgradeKey, Level);
+    if (CubeUpgrade::currentLevel() - 1 >= Level) return;
+    hadValue_ = PlayerPrefs::hasKey(CubeUpgrade::CurrentUpgradeKey);
+    savedLevel_ = PlayerPrefs::getInt(CubeUpgrade::CurrentUpgradeKey, 0);
+    PlayerPrefs::setInt(CubeUpgrade::CurrentUpgradeKey, Level);
+    lent_ = true;
+}
+
+void DevStartCubes::giveBack() {
+    if (!lent_) return;
+    lent_ = false;
+    if (hadValue_)
+        PlayerPrefs::setInt(CubeUpgrade::CurrentUpgradeKey, savedLevel_);
+    else
+        PlayerPrefs::current().deleteKey(CubeUpgrade::CurrentUpgradeKey);
 }
 
 }  // namespace sr

@@ -25,13 +25,23 @@ private:
     float endedFor_ = 0.0f;
 };
 
+// Lends the start-cube upgrade for as long as its scene lives: the saved value is put back when
+// the scene ends or the app quits, so playing the test track never hands out upgrades for good.
 class DevStartCubes : public Component {
 public:
     // The start-cube upgrade level to ensure (cubes at start = level + 1).
     int Level = 4;
     void awake() override;
+    void onDestroy() override { giveBack(); }
+    void onAppQuit() override { giveBack(); }
     unsigned frameCallbacks() const override { return 0; }
     static void reflect(TypeRegistry& registry);
+
+private:
+    void giveBack();
+    bool lent_ = false;
+    bool hadValue_ = false;
+    int savedLevel_ = 0;
 };
 
 }  // namespace sr

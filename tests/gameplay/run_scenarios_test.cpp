@@ -219,6 +219,17 @@ TEST(Run, OnTheTestTrackATapAfterTheEndPlaysTheTrackAgain) {
     EXPECT_EQ(s.report()["stack"], 6) << "six starting cubes on the test track";
 }
 
+TEST(Run, TheTestTrackLendsItsStartCubesWithoutKeepingThemInTheSave) {
+    {
+        Scenario s("#1");
+        s.frames(2);
+        EXPECT_EQ(s.report()["stack"], 6);
+        EXPECT_EQ(PlayerPrefs::getInt(CubeUpgrade::CurrentUpgradeKey, -1), 5) << "lent while the track runs";
+        s.world().appQuit();
+        EXPECT_FALSE(PlayerPrefs::hasKey(CubeUpgrade::CurrentUpgradeKey)) << "a fresh save stays fresh";
+    }
+}
+
 TEST(Camera, BacksOffForTheStartingCubesAndAsTheStackGrowsAndStopsAtZoomMax) {
     Scenario s("flat.json");
     startCubes(4);
