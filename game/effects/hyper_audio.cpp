@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
+#include "engine/data/asset_reader.h"
 #include "engine/data/content.h"
 #include "engine/data/type_builder.h"
 
@@ -24,30 +25,15 @@ void HyperAudioEvent::registerAssetKind(Content& content) {
         [](const nlohmann::json& def, const std::string& name, LoadContext& ctx) -> std::shared_ptr<const void> {
             auto e = std::make_shared<HyperAudioEvent>();
             e->assetName = name;
-            if (!def.is_object()) {
-                ctx.error("expected an audio event object");
-                return nullptr;
+            AssetReader in(def, ctx, "sound event", {"clipType", "volume", "clip"});
+            in.get("clipType", e->clipType);
+            if (in.get("volume", e->volume) && (e->volume < 0.0f || e->volume > 1.0f)) {
+                PathScope s(ctx, "volume");
+                ctx.error("expected a volume in [0, 1]");
             }
-            bool ok = true;
-            for (auto& [key, value] : def.items()) {
-                PathScope scope(ctx, key);
-                std::string err;
-                bool good = true;
-                if (key == "clipType")
-                    good = FieldCodec<ClipType>::read(value, e->clipType, ctx, err);
-                else if (key == "volume") {
-                    good = FieldCodec<float>::read(value, e->volume, ctx, err);
-                    if (good && (e->volume < 0.0f || e->volume > 1.0f)) good = false, err = "volume must be in [0, 1]";
-                } else if (key == "clip")
-                    good = FieldCodec<std::shared_ptr<const AudioClip>>::read(value, e->clip, ctx, err);
-                else if (key != "comment")
-                    good = false, err = "unknown field '" + key + "' of an audio event (clipType, volume, clip)";
-                if (!good) {
-                    if (!err.empty()) ctx.error(err);
-                    ok = false;
-                }
-            }
-            return ok ? std::static_pointer_cast<const void>(std::shared_ptr<const HyperAudioEvent>(e)) : nullptr;
+            in.get("clip", e->clip);
+            if (!in.ok()) return nullptr;
+            return std::shared_ptr<const HyperAudioEvent>(e);
         });
 }
 
