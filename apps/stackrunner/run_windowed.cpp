@@ -36,6 +36,12 @@ int runWindowed(const Options& options) {
         std::cerr << "stackrunner: cannot open the window: " << error << "\n";
         return 2;
     }
+    if (window->offscreen() && !shooting && !options.frames && !options.seconds) {
+        // Nobody could see or end an endless run on an offscreen surface.
+        std::cerr << "stackrunner: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+                     "use --headless, --screenshot FILE.png --frames N, or scripts/xvfb-run-game.sh\n";
+        return 2;
+    }
     auto renderer = gles::GlesRenderer::create(error);
     if (!renderer) {
         std::cerr << "stackrunner: cannot start the renderer: " << error << "\n";
