@@ -20,7 +20,7 @@ class Graphic : public Component {
 public:
     Color color;
     bool raycastTarget = true;
-    glm::vec4 shadowColor{0.0f};
+    Color shadowColor{glm::vec4(0.0f)};  // alpha 0: no shadow
 
     // A multiplier set at run time by a Button's colour transition; not authored.
     glm::vec4 tint{1.0f};
