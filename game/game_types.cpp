@@ -16,10 +16,12 @@
 #include "engine/core/log.h"
 #include "engine/prefs/prefs_store.h"
 #include "game/levels/player_prefs.h"
+#include "game/services/monetization_tools_manager.h"
 
 namespace sr {
 
 void registerGameTypes([[maybe_unused]] TypeRegistry& registry) {
+    MonetizationToolsManager::reflect(registry);
 #if SR_WITH_GAMEPLAY
     HyperAudioManager::reflect(registry);
     PlayerController::reflect(registry);
