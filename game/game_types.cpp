@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/world.h"
-#if SR_WITH_GAMEPLAY
 #include "game/effects/hyper_audio.h"
 #include "game/gameplay/box.h"
 #include "game/gameplay/camera_controller.h"
@@ -12,7 +11,6 @@
 #include "game/gameplay/moving_obstacle.h"
 #include "game/gameplay/player_anim.h"
 #include "game/gameplay/player_controller.h"
-#endif
 #include "engine/core/log.h"
 #include "engine/prefs/prefs_store.h"
 #include "game/levels/player_prefs.h"
@@ -20,9 +18,8 @@
 
 namespace sr {
 
-void registerGameTypes([[maybe_unused]] TypeRegistry& registry) {
+void registerGameTypes(TypeRegistry& registry) {
     MonetizationToolsManager::reflect(registry);
-#if SR_WITH_GAMEPLAY
     HyperAudioManager::reflect(registry);
     PlayerController::reflect(registry);
     Box::reflect(registry);
@@ -32,13 +29,10 @@ void registerGameTypes([[maybe_unused]] TypeRegistry& registry) {
     PlayerAnim::reflect(registry);
     TouchToStart::reflect(registry);
     DevStartCubes::reflect(registry);
-#endif
 }
 
-void registerGameAssets([[maybe_unused]] Content& content) {
-#if SR_WITH_GAMEPLAY
+void registerGameAssets(Content& content) {
     HyperAudioEvent::registerAssetKind(content);
-#endif
 }
 
 struct GameServices::State {
@@ -60,8 +54,7 @@ GameServices::~GameServices() {
     if (state_ && &PlayerPrefs::current() == state_->prefs.get()) PlayerPrefs::install(nullptr);
 }
 
-void fillGameReport(World&, [[maybe_unused]] nlohmann::json& report) {
-#if SR_WITH_GAMEPLAY
+void fillGameReport(World&, nlohmann::json& report) {
     PlayerController* p = PlayerController::Instance.get();
     if (!p) {
         report["outcome"] = nullptr;
@@ -75,7 +68,6 @@ void fillGameReport(World&, [[maybe_unused]] nlohmann::json& report) {
     report["graphics_x"] = p->Graphics ? p->Graphics->transform().localPosition().x : 0.0f;
     report["speed_multiplier"] = p->SpeedMultiplier;
     report["climbing"] = p->IsClimbing;
-#endif
 }
 
 }  // namespace sr

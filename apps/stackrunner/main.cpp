@@ -11,10 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/data/content.h"
 #include "engine/physics/physics_world.h"
-
-#if SR_HAVE_PREFS_CLI
 #include "apps/stackrunner/prefs_command.h"
-#endif
 
 using namespace sr;
 using namespace sr::app;
@@ -62,18 +59,8 @@ int main(int argc, char** argv) {
     }
     if (o.command == "validate") return validateCommand(o);
     if (o.command == "prefs") {
-#if SR_HAVE_PREFS_CLI
         return runPrefsCommand(o.commandArgs, o.dataDir.empty() ? defaultDataDir() : o.dataDir, std::cout, std::cerr);
-#else
-        std::cerr << "stackrunner: prefs is not available in this build\n";
-        return 2;
-#endif
     }
     if (o.headless && o.screenshot.empty()) return runHeadless(o);
-#if SR_HAVE_WINDOW
     return runWindowed(o);
-#else
-    std::cerr << "stackrunner: this build has no window; use --headless\n";
-    return 2;
-#endif
 }

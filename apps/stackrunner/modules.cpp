@@ -3,8 +3,13 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
+#include "engine/anim/anim_types.h"
+#include "engine/audio/audio_types.h"
+#include "engine/physics/physics_types.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/presentation.h"
+#include "engine/render/render_types.h"
+#include "engine/ui/ui_types.h"
 #include "game/game_types.h"
 #include "platform/sdl/sdl_mixer.h"
 
@@ -12,12 +17,17 @@ namespace sr::app {
 
 void registerAllTypes(TypeRegistry& registry) {
     registerPhysicsTypes(registry);
-    registerPresentationTypes(registry);
+    registerUiTypes(registry);
+    registerAnimTypes(registry);
+    registerAudioTypes(registry);
+    registerRenderTypes(registry);
     registerGameTypes(registry);
 }
 
 void registerAllAssets(Content& content) {
-    registerPresentationAssets(content);
+    registerRenderAssets(content);
+    registerAnimAssets(content);
+    registerAudioAssets(content);
     registerGameAssets(content);
 }
 

@@ -2,7 +2,6 @@
 
 #include "engine/anim/animation.h"
 #include "engine/anim/animator.h"
-#include "engine/data/content.h"
 
 namespace sr {
 
@@ -16,16 +15,6 @@ void AnimationSystem::animate(World& world, float dt) {
         if (Animation* a = h.get(); a && a->isActiveAndEnabled()) a->advance(dt);
     for (auto& h : machines)
         if (Animator* a = h.get(); a && a->isActiveAndEnabled()) a->advance(dt);
-}
-
-void registerAnimTypes(TypeRegistry& r) {
-    Animation::reflect(r);
-    Animator::reflect(r);
-}
-
-void registerAnimAssets(Content& content) {
-    content.registerAssetKind(AnimationClip::kAssetKind, "clips", loadClipAsset);
-    content.registerAssetKind(AnimatorController::kAssetKind, "controllers", loadControllerAsset);
 }
 
 }  // namespace sr

@@ -11,9 +11,4 @@ public:
     void animate(World& world, float dt) override;
 };
 
-class Content;
-// Registers Animation and Animator, and the asset kinds "clip" and "controller".
-void registerAnimTypes(TypeRegistry& registry);
-void registerAnimAssets(Content& content);
-
 }  // namespace sr

@@ -113,8 +113,6 @@ void AudioSystem::setMuted(bool m) {
 
 void AudioSystem::animate(World& world, float) { mixer_->update(world.clock().unscaledDeltaTime); }
 
-void registerAudioTypes(TypeRegistry& r) { AudioSource::reflect(r); }
 
-void registerAudioAssets(Content& content) { content.registerAssetKind(AudioClip::kAssetKind, "sounds", loadSoundAsset); }
 
 }  // namespace sr

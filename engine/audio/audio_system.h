@@ -38,7 +38,5 @@ private:
     bool paused_ = false, muted_ = false;
 };
 
-void registerAudioTypes(TypeRegistry& registry);
-void registerAudioAssets(Content& content);
 
 }  // namespace sr

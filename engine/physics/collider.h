@@ -12,7 +12,6 @@ namespace sr {
 
 class RigidBody;
 class TypeRegistry;
-void registerPhysicsTypes(TypeRegistry& registry);
 
 namespace physics_detail {
 struct ColliderRec;
@@ -43,8 +42,10 @@ protected:
     // Size fields of a derived shape changed: the simulation rebuilds the shape.
     void shapeChanged();
 
+public:
+    static void reflect(TypeRegistry& r);
+
 private:
-    friend void registerPhysicsTypes(TypeRegistry& registry);
     friend class physics_detail::Impl;
     glm::vec3 center_{0.0f};
     bool isTrigger_ = false;
@@ -60,8 +61,10 @@ public:
         shapeChanged();
     }
 
+public:
+    static void reflect(TypeRegistry& r);
+
 private:
-    friend void registerPhysicsTypes(TypeRegistry& registry);
     glm::vec3 size_{1.0f};
 };
 
@@ -74,8 +77,10 @@ public:
         shapeChanged();
     }
 
+public:
+    static void reflect(TypeRegistry& r);
+
 private:
-    friend void registerPhysicsTypes(TypeRegistry& registry);
     float radius_ = 0.5f;
 };
 
@@ -106,8 +111,10 @@ public:
         shapeChanged();
     }
 
+public:
+    static void reflect(TypeRegistry& r);
+
 private:
-    friend void registerPhysicsTypes(TypeRegistry& registry);
     float radius_ = 0.5f;
     float height_ = 2.0f;
     CapsuleDirection direction_ = CapsuleDirection::Y;

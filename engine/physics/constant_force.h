@@ -15,6 +15,7 @@ public:
 
     unsigned frameCallbacks() const override { return 0; }
     void onEnable() override;
+    static void reflect(TypeRegistry& r);
 };
 
 }  // namespace sr

@@ -63,7 +63,7 @@ struct FieldCodec<ConstraintFlags> {
     }
 };
 
-void registerPhysicsTypes(TypeRegistry& r) {
+void RigidBody::reflect(TypeRegistry& r) {
     TypeBuilder<RigidBody>(r, "RigidBody")
         .field("mass", &RigidBody::mass_)
         .field("isKinematic", &RigidBody::isKinematic_)
@@ -71,17 +71,41 @@ void registerPhysicsTypes(TypeRegistry& r) {
         .field("constraints", &RigidBody::constraints_)
         .field("drag", &RigidBody::drag_)
         .field("angularDrag", &RigidBody::angularDrag_);
+}
+
+void Collider::reflect(TypeRegistry& r) {
     TypeBuilder<Collider>(r, "Collider").field("center", &Collider::center_).field("isTrigger", &Collider::isTrigger_);
+}
+
+void BoxCollider::reflect(TypeRegistry& r) {
     TypeBuilder<BoxCollider>(r, "BoxCollider").base<Collider>().field("size", &BoxCollider::size_);
+}
+
+void SphereCollider::reflect(TypeRegistry& r) {
     TypeBuilder<SphereCollider>(r, "SphereCollider").base<Collider>().field("radius", &SphereCollider::radius_);
+}
+
+void CapsuleCollider::reflect(TypeRegistry& r) {
     TypeBuilder<CapsuleCollider>(r, "CapsuleCollider")
         .base<Collider>()
         .field("radius", &CapsuleCollider::radius_)
         .field("height", &CapsuleCollider::height_)
         .field("direction", &CapsuleCollider::direction_);
+}
+
+void ConstantForce::reflect(TypeRegistry& r) {
     TypeBuilder<ConstantForce>(r, "ConstantForce")
         .field("force", &ConstantForce::force)
         .field("relativeForce", &ConstantForce::relativeForce);
+}
+
+void registerPhysicsTypes(TypeRegistry& r) {
+    RigidBody::reflect(r);
+    Collider::reflect(r);
+    BoxCollider::reflect(r);
+    SphereCollider::reflect(r);
+    CapsuleCollider::reflect(r);
+    ConstantForce::reflect(r);
 }
 
 }  // namespace sr

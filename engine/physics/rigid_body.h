@@ -84,8 +84,10 @@ public:
     void onDisable() override;
     void onDestroy() override;
 
+public:
+    static void reflect(TypeRegistry& r);
+
 private:
-    friend void registerPhysicsTypes(TypeRegistry& registry);
     friend class physics_detail::Impl;
     void propertiesChanged();
 

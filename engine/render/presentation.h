@@ -1,9 +1,7 @@
 #pragma once
-// The presentation model in one place: its component types, its asset kinds, and the systems a
-// world runs it with.
+// The systems a world runs the presentation model with. Each module registers its own types
+// (register<Module>Types / register<Module>Assets in <module>_types.h).
 //
-//   registerPresentationTypes(registry);   // UI, animation, audio, render components
-//   registerPresentationAssets(content);   // texture, material, clip, controller, sound
 //   PresentationSystems systems;           // animation, effects, audio
 //   systems.addTo(world);
 //   ... each frame, in a System::render: buildRenderList(world, list);
@@ -14,12 +12,6 @@
 #include "engine/render/render_extract.h"
 
 namespace sr {
-
-class Content;
-class TypeRegistry;
-
-void registerPresentationTypes(TypeRegistry& registry);
-void registerPresentationAssets(Content& content);
 
 struct PresentationSystems {
     AnimationSystem animation;

@@ -106,18 +106,4 @@ void EffectsSystem::animate(World& world, float dt) {
         if (t->enabled()) t->sample(now);
 }
 
-void registerRenderTypes(TypeRegistry& r) {
-    MeshRenderer::reflect(r);
-    Light::reflect(r);
-    Camera::reflect(r);
-    SceneSettings::reflect(r);
-    TrailRenderer::reflect(r);
-    ParticleEmitter::reflect(r);
-}
-
-void registerRenderAssets(Content& content) {
-    content.registerAssetKind(TextureAsset::kAssetKind, "textures", loadTextureAsset);
-    content.registerAssetKind(Material::kAssetKind, "materials", loadMaterialAsset);
-}
-
 }  // namespace sr

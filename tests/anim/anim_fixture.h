@@ -10,6 +10,10 @@
 #include "engine/anim/animator.h"
 #include "engine/core/world.h"
 #include "engine/data/type_builder.h"
+#include "engine/anim/anim_types.h"
+#include "engine/audio/audio_types.h"
+#include "engine/render/render_types.h"
+#include "engine/ui/ui_types.h"
 #include "engine/render/presentation.h"
 
 namespace sr::test {
@@ -39,7 +43,10 @@ struct AnimWorld {
     PresentationSystems systems;
 
     AnimWorld() {
-        registerPresentationTypes(registry);
+        registerUiTypes(registry);
+        registerAnimTypes(registry);
+        registerAudioTypes(registry);
+        registerRenderTypes(registry);
         TypeBuilder<EventRecorder>(registry, "EventRecorder").op("Mark", &EventRecorder::Mark).op("Note", &EventRecorder::Note);
         world = std::make_unique<World>(registry);
         systems.addTo(*world);

@@ -2,6 +2,10 @@
 // object, and clips are checked when they load.
 #include <gtest/gtest.h>
 
+#include "engine/anim/anim_types.h"
+#include "engine/audio/audio_types.h"
+#include "engine/render/render_types.h"
+#include "engine/ui/ui_types.h"
 #include "engine/core/log.h"
 #include "engine/data/content.h"
 #include "tests/anim/anim_fixture.h"
@@ -75,7 +79,9 @@ TEST(ClipPlayer, PosesTheObjectAndStopsAtTheEndOfAOnceClip) {
 TEST(ClipFiles, AnEventNamingAnOperationNoTypeHasIsALoadError) {
     AnimWorld w;
     Content content(std::filesystem::temp_directory_path(), w.registry);
-    registerPresentationAssets(content);
+    registerRenderAssets(content);
+    registerAnimAssets(content);
+    registerAudioAssets(content);
     struct Case {
         const char* def;
         const char* error;

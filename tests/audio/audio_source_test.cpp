@@ -4,6 +4,10 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
+#include "engine/anim/anim_types.h"
+#include "engine/audio/audio_types.h"
+#include "engine/render/render_types.h"
+#include "engine/ui/ui_types.h"
 #include "engine/render/presentation.h"
 
 namespace sr {
@@ -25,7 +29,10 @@ struct AudioWorld {
     PresentationSystems systems;
     AudioSource* source = nullptr;
     AudioWorld() {
-        registerPresentationTypes(registry);
+        registerUiTypes(registry);
+        registerAnimTypes(registry);
+        registerAudioTypes(registry);
+        registerRenderTypes(registry);
         world = std::make_unique<World>(registry);
         systems.addTo(*world);
         source = world->createObject("Audio")->addComponent<AudioSource>();

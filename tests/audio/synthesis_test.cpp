@@ -9,6 +9,10 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/data/content.h"
+#include "engine/anim/anim_types.h"
+#include "engine/audio/audio_types.h"
+#include "engine/render/render_types.h"
+#include "engine/ui/ui_types.h"
 #include "engine/render/presentation.h"
 
 namespace sr {
@@ -95,9 +99,14 @@ TEST(WavFiles, IntegerAndFloatSamplesReadBackAndOtherFormatsAreRefused) {
 
 TEST(ShippedSounds, AllLoadAndAreAudible) {
     TypeRegistry registry;
-    registerPresentationTypes(registry);
+    registerUiTypes(registry);
+    registerAnimTypes(registry);
+    registerAudioTypes(registry);
+    registerRenderTypes(registry);
     Content content(SR_CONTENT_DIR, registry);
-    registerPresentationAssets(content);
+    registerRenderAssets(content);
+    registerAnimAssets(content);
+    registerAudioAssets(content);
     World world(registry);
     auto names = content.assetNames("sound");
     for (const std::string& name : names) {

@@ -4,6 +4,10 @@
 
 #include "engine/data/content.h"
 #include "engine/render/material.h"
+#include "engine/anim/anim_types.h"
+#include "engine/audio/audio_types.h"
+#include "engine/render/render_types.h"
+#include "engine/ui/ui_types.h"
 #include "engine/render/presentation.h"
 
 namespace sr {
@@ -11,9 +15,14 @@ namespace {
 
 TEST(ShippedAssets, EveryAssetOfEveryPresentationKindLoads) {
     TypeRegistry registry;
-    registerPresentationTypes(registry);
+    registerUiTypes(registry);
+    registerAnimTypes(registry);
+    registerAudioTypes(registry);
+    registerRenderTypes(registry);
     Content content(SR_CONTENT_DIR, registry);
-    registerPresentationAssets(content);
+    registerRenderAssets(content);
+    registerAnimAssets(content);
+    registerAudioAssets(content);
     World world(registry);
     for (const char* kind : {"texture", "material", "clip", "controller", "sound"}) {
         auto names = content.assetNames(kind);
@@ -53,7 +62,9 @@ TEST(ProceduralTextures, RowsRunBottomFirst) {
 TEST(MaterialFiles, BadValuesNameTheKey) {
     TypeRegistry registry;
     Content content(SR_CONTENT_DIR, registry);
-    registerPresentationAssets(content);
+    registerRenderAssets(content);
+    registerAnimAssets(content);
+    registerAudioAssets(content);
     struct Case {
         const char* def;
         const char* path;

@@ -2,6 +2,10 @@
 #include <memory>
 
 #include "engine/core/world.h"
+#include "engine/anim/anim_types.h"
+#include "engine/audio/audio_types.h"
+#include "engine/render/render_types.h"
+#include "engine/ui/ui_types.h"
 #include "engine/render/presentation.h"
 
 namespace sr::test {
@@ -11,7 +15,10 @@ struct RenderWorld {
     std::unique_ptr<World> world;
     PresentationSystems systems;
     RenderWorld() {
-        registerPresentationTypes(registry);
+        registerUiTypes(registry);
+        registerAnimTypes(registry);
+        registerAudioTypes(registry);
+        registerRenderTypes(registry);
         world = std::make_unique<World>(registry);
         systems.addTo(*world);
     }

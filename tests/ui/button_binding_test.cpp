@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/anim/anim_types.h"
+#include "engine/audio/audio_types.h"
+#include "engine/render/render_types.h"
+#include "engine/ui/ui_types.h"
 #include "engine/core/log.h"
 #include "engine/data/content.h"
 #include "engine/ui/button.h"
@@ -56,7 +60,9 @@ TEST_P(ButtonBinding, IsCheckedAgainstTheTargetsOperationsAtLoad) {
 
     UiWorld ui(registerCounter);
     Content content(dir, ui.registry);
-    registerPresentationAssets(content);
+    registerRenderAssets(content);
+    registerAnimAssets(content);
+    registerAudioAssets(content);
     std::vector<LoadError> errors;
     ui.world->beginCreation();
     content.buildScene(*ui.world, (dir / "scene.json").string(), errors);

@@ -8,6 +8,10 @@
 
 #include "engine/core/world.h"
 #include "engine/data/type_builder.h"
+#include "engine/anim/anim_types.h"
+#include "engine/audio/audio_types.h"
+#include "engine/render/render_types.h"
+#include "engine/ui/ui_types.h"
 #include "engine/render/presentation.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphics.h"
@@ -21,7 +25,10 @@ struct UiWorld {
     GameObject* canvas = nullptr;
 
     explicit UiWorld(void (*extraTypes)(TypeRegistry&) = nullptr) {
-        registerPresentationTypes(registry);
+        registerUiTypes(registry);
+        registerAnimTypes(registry);
+        registerAudioTypes(registry);
+        registerRenderTypes(registry);
         if (extraTypes) extraTypes(registry);
         world = std::make_unique<World>(registry);
     }
