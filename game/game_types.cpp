@@ -4,6 +4,8 @@
 
 #include "engine/core/world.h"
 #include "game/effects/hyper_audio.h"
+#include "game/effects/particle_pool.h"
+#include "game/effects/pool.h"
 #include "game/gameplay/box.h"
 #include "game/gameplay/camera_controller.h"
 #include "game/gameplay/dev_aids.h"
@@ -21,6 +23,9 @@ namespace sr {
 void registerGameTypes(TypeRegistry& registry) {
     MonetizationToolsManager::reflect(registry);
     HyperAudioManager::reflect(registry);
+    PooledBehaviour::reflect(registry);
+    Pool::reflect(registry);
+    ParticlePool::reflect(registry);
     PlayerController::reflect(registry);
     Box::reflect(registry);
     FinishStep::reflect(registry);

@@ -51,6 +51,7 @@ public:
     void seconds(double s) { frames(int(s * 60.0 + 0.5)); }
     nlohmann::json report() const { return app_.report(); }
     World& world() { return app_.world(); }
+    app::GameApp& app() { return app_; }
     PlayerController* player() { return PlayerController::Instance.get(); }
 
 private:
