@@ -15,6 +15,7 @@
 #include "game/gameplay/player_controller.h"
 #include "engine/core/log.h"
 #include "engine/prefs/prefs_store.h"
+#include "game/ads/velmora_ad_manager.h"
 #include "game/levels/player_prefs.h"
 #include "game/services/monetization_tools_manager.h"
 
@@ -22,6 +23,7 @@ namespace sr {
 
 void registerGameTypes(TypeRegistry& registry) {
     MonetizationToolsManager::reflect(registry);
+    VelmoraAdManager::reflect(registry);
     HyperAudioManager::reflect(registry);
     PooledBehaviour::reflect(registry);
     Pool::reflect(registry);
