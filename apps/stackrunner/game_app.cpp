@@ -146,7 +146,8 @@ nlohmann::json GameApp::report() const {
     r["time"] = world_->clock().time;
     r["scene"] = world_->activeSceneIndex();
     r["scene_count"] = world_->sceneCount();
-    // Wall time spent inside the world's frame (the render stage included when there is a window).
+    // Wall time spent inside the world's frame: the render stage included when drawn, and offscreen
+    // the GPU's part too (the renderer waits for each frame there).
     r["frame_ms"] = {{"mean", frames_ ? frameMsTotal_ / double(frames_) : 0.0}, {"max", frameMsMax_}};
     if (hasRenderStats_) {
         r["draw_calls"] = renderStats_.drawCalls;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -159,6 +160,9 @@ struct GlesRenderer::Impl {
     std::vector<UiBatch> uiBatches;
 
     render::RenderStats stats;
+    // Fences of the frames the driver may still be drawing, oldest first.
+    std::deque<GLsync> inFlight;
+    int framesInFlight = 2;
     bool overlay = false;
     std::chrono::steady_clock::time_point lastFrameStart{};
     double smoothedFrameMs = 0.0;
@@ -179,6 +183,7 @@ struct GlesRenderer::Impl {
     void addOverlay(glm::ivec2 screen);
     void flushUi(glm::ivec2 screen);
     void setMaterial(const render::MaterialData& m);
+    void fenceFrame();
     template <class T>
     void upload(GLuint buffer, GLsizeiptr& capacity, const std::vector<T>& data);
 };
@@ -376,6 +381,20 @@ void GlesRenderer::Impl::destroy() {
     glDeleteTextures(1, &whiteTexture);
     glDeleteTextures(1, &fontTexture);
     for (GLuint p : {mesh.id, skyProgram, trailProgram, particleProgram, uiProgram}) glDeleteProgram(p);
+    for (GLsync f : inFlight) glDeleteSync(f);
+    inFlight.clear();
+}
+
+void GlesRenderer::Impl::fenceFrame() {
+    inFlight.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    while (int(inFlight.size()) > framesInFlight) {
+        GLsync oldest = inFlight.front();
+        inFlight.pop_front();
+        // The flush bit makes sure the fence is submitted; a second bound keeps a lost context
+        // from hanging the program.
+        glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(10) * 1000 * 1000 * 1000);
+        glDeleteSync(oldest);
+    }
 }
 
 GLuint GlesRenderer::Impl::textureFor(const render::TexturePtr& tex) {
@@ -821,9 +840,12 @@ void GlesRenderer::draw(const RenderList& list) {
         }
     }
     r.stats.frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    r.fenceFrame();
 }
 
 render::RenderStats GlesRenderer::lastStats() const { return impl_->stats; }
+
+void GlesRenderer::setFramesInFlight(int frames) { impl_->framesInFlight = std::max(0, frames); }
 
 void GlesRenderer::setOverlayVisible(bool visible) { impl_->overlay = visible; }
 bool GlesRenderer::overlayVisible() const { return impl_->overlay; }

@@ -29,6 +29,12 @@ public:
     void draw(const render::RenderList& list) override;
     render::RenderStats lastStats() const override;
 
+    // How many drawn frames the driver may still be working on when draw() returns, as a swap
+    // chain bounds them (default 2). Without a bound a software driver queues every frame of an
+    // offscreen run until the read-back. 0 waits for each frame, so the frame's time includes
+    // the GPU's part: what an offscreen run should report.
+    void setFramesInFlight(int frames);
+
     // The development overlay (frame rate, frame time, draw calls) in the top-left corner.
     void setOverlayVisible(bool visible);
     bool overlayVisible() const;
