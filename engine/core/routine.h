@@ -12,7 +12,7 @@
 
 namespace sr {
 
-class World;
+struct Clock;
 
 enum class WaitKind { None, Seconds, RealSeconds, NextFrame, NextFixedStep };
 
@@ -28,7 +28,7 @@ struct NextFixedStep {};
 class Routine {
 public:
     struct promise_type {
-        World* world = nullptr;
+        const Clock* clock = nullptr;  // set when the routine starts
         WaitKind wait = WaitKind::None;
         double until = 0.0;
 

@@ -25,38 +25,13 @@ void World::sortByExecutionOrder(std::vector<Handle<Component>>& list) {
     });
 }
 
-// --- routines: the awaiter records what the routine waits for ---
-
-void Routine::promise_type::unhandled_exception() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        Log::error(std::string("routine ended by an exception: ") + e.what());
-    } catch (...) {
-        Log::error("routine ended by an unknown exception");
-    }
-}
-
-void Routine::promise_type::Awaiter::await_suspend(std::coroutine_handle<promise_type> h) const {
-    promise_type& p = h.promise();
-    p.wait = kind;
-    if (!p.world) return;
-    const Clock& c = p.world->clock();
-    if (kind == WaitKind::Seconds)
-        p.until = (c.inFixedStep ? c.fixedTime : c.time) + amount;
-    else if (kind == WaitKind::RealSeconds)
-        p.until = c.realTime + amount;
-}
-
 World::World(const TypeRegistry& registry) : registry_(registry), slots_(SlotTable::acquireTable()) {
     layerNames_[0] = "Default";
 }
 
 World::~World() {
     // Routines first: their frames may hold handles into objects.
-    for (auto& r : routines_)
-        if (r->handle) r->handle.destroy();
-    routines_.clear();
+    scheduler_.clear();
     objects_.clear();
     SlotTable::retireTable(slots_);
 }
@@ -194,11 +169,7 @@ void World::componentEnabled(Component* c) {
 
 
 void World::objectDeactivated(GameObject* o) {
-    // Routines belong to active objects: deactivating the owner ends them.
-    for (auto& r : routines_) {
-        Component* owner = r->owner.get();
-        if (owner && &owner->gameObject() == o) r->cancelled = true;
-    }
+    scheduler_.objectDeactivated(o);
 }
 
 void World::runPendingStarts() {
@@ -310,133 +281,27 @@ bool World::invoke(Component& target, const std::string& op, float delay, Value 
         return false;
     }
     double now = clock_.inFixedStep ? clock_.fixedTime : clock_.time;
-    calls_.push_back({Handle<Component>(&target), info, now + double(std::max(0.0f, delay)),
-                      nextCallSeq_++, std::move(arg)});
+    scheduler_.invoke(target, info, now + double(std::max(0.0f, delay)), std::move(arg));
     return true;
 }
 
-void World::cancelInvoke(const Component& target, const std::string& op) {
-    auto match = [&](const DelayedCall& c) {
-        return c.target.get() == &target && (op.empty() || c.op->name == op);
-    };
-    std::erase_if(calls_, match);
-    // Calls already taken out to run this frame are cancelled too.
-    for (auto& c : runningCalls_)
-        if (match(c)) c.target.reset();
-}
+void World::cancelInvoke(const Component& target, const std::string& op) { scheduler_.cancelInvoke(target, op); }
 
 bool World::isInvoking(const Component& target, const std::string& op) const {
-    for (auto& c : calls_)
-        if (c.target.get() == &target && c.op->name == op) return true;
-    for (size_t i = runningCallIndex_; i < runningCalls_.size(); ++i)
-        if (runningCalls_[i].target.get() == &target && runningCalls_[i].op->name == op) return true;
-    return false;
-}
-
-void World::runDueCalls() {
-    const double now = clock_.time + 1e-5;  // frame times are floats: allow their rounding
-    // Calls scheduled by the calls below wait for a later frame even with zero delay.
-    std::vector<DelayedCall> keep;
-    runningCalls_.clear();
-    for (auto& c : calls_) {
-        if (!c.target) continue;  // its owner is gone: cancelled
-        (c.due <= now ? runningCalls_ : keep).push_back(std::move(c));
-    }
-    calls_ = std::move(keep);
-    std::stable_sort(runningCalls_.begin(), runningCalls_.end(), [](const DelayedCall& a, const DelayedCall& b) {
-        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-    });
-    for (runningCallIndex_ = 0; runningCallIndex_ < runningCalls_.size(); ++runningCallIndex_) {
-        DelayedCall& c = runningCalls_[runningCallIndex_];
-        Component* t = c.target.get();
-        if (!t) continue;
-        // Taken out before the call: cancelling its own op inside it must not stop it twice,
-        // and isInvoking inside it reads false for this call.
-        const OpInfo* op = c.op;
-        Value arg = std::move(c.arg);
-        c.target.reset();
-        op->call(*t, arg);
-    }
-    runningCalls_.clear();
-    runningCallIndex_ = 0;
+    return scheduler_.isInvoking(target, op);
 }
 
 // --- routines ---
 
 RoutineId World::startRoutine(Component& owner, Routine routine) {
-    auto h = routine.release();
-    if (!h) return {};
-    if (!owner.gameObject().activeInHierarchy() || owner.destroyRequested()) {
-        Log::warn("routine not started: '" + owner.gameObject().name() + "' is inactive");
-        h.destroy();
-        return {};
-    }
-    h.promise().world = this;
-    auto entry = std::make_unique<RoutineEntry>();
-    entry->id = nextRoutineId_++;
-    entry->owner = Handle<Component>(&owner);
-    entry->handle = h;
-    RoutineEntry* raw = entry.get();
-    routines_.push_back(std::move(entry));
-    RoutineId id{raw->id};
-    // The first pass runs now, inside this call.
-    raw->running = true;
-    h.resume();
-    raw->running = false;
-    flushCompletedRoutines();
-    return id;
+    return scheduler_.startRoutine(owner, std::move(routine));
 }
 
-void World::stopRoutine(RoutineId id) {
-    for (auto& r : routines_)
-        if (r->id == id.value) r->cancelled = true;
-    flushCompletedRoutines();
-}
+void World::stopRoutine(RoutineId id) { scheduler_.stopRoutine(id); }
 
-void World::stopAllRoutines(const Component& owner) {
-    for (auto& r : routines_)
-        if (r->owner.get() == &owner) r->cancelled = true;
-    flushCompletedRoutines();
-}
+void World::stopAllRoutines(const Component& owner) { scheduler_.stopAllRoutines(owner); }
 
-bool World::routineRunning(RoutineId id) const {
-    for (auto& r : routines_)
-        if (r->id == id.value) return !r->cancelled && r->handle && !r->handle.done();
-    return false;
-}
-
-void World::flushCompletedRoutines() {
-    std::erase_if(routines_, [](const std::unique_ptr<RoutineEntry>& r) {
-        if (r->running) return false;  // never free a frame that is executing
-        bool finished = r->cancelled || !r->handle || r->handle.done() || !r->owner;
-        if (finished && r->handle) {
-            r->handle.destroy();
-            r->handle = nullptr;
-        }
-        return finished;
-    });
-}
-
-void World::resumeRoutines(WaitKind kind) {
-    std::vector<uint64_t> ids;
-    for (auto& r : routines_)
-        if (!r->cancelled && r->handle && r->handle.promise().wait == kind) ids.push_back(r->id);
-    for (uint64_t id : ids) {
-        RoutineEntry* e = nullptr;
-        for (auto& r : routines_)
-            if (r->id == id) e = r.get();
-        if (!e || e->cancelled || !e->owner || !e->handle || e->handle.done()) continue;
-        auto& p = e->handle.promise();
-        if (p.wait != kind) continue;
-        if (kind == WaitKind::Seconds && p.until > clock_.time + 1e-5) continue;
-        if (kind == WaitKind::RealSeconds && p.until > clock_.realTime + 1e-5) continue;
-        p.wait = WaitKind::None;
-        e->running = true;
-        e->handle.resume();
-        e->running = false;
-    }
-    flushCompletedRoutines();
-}
+bool World::routineRunning(RoutineId id) const { return scheduler_.routineRunning(id); }
 
 // --- frame ---
 
@@ -454,7 +319,7 @@ void World::fixedStepOnce() {
     runPendingStarts();
     forEachBehaviour(Component::kFixedUpdate, [](Component* c) { c->fixedUpdate(); });
     for (System* s : systems_) s->fixedStep(*this, clock_.fixedDeltaTime);
-    resumeRoutines(WaitKind::NextFixedStep);
+    scheduler_.resumeRoutines(WaitKind::NextFixedStep);
     clock_.inFixedStep = false;
 }
 
@@ -480,10 +345,10 @@ void World::frame(float realDelta) {
 
     runPendingStarts();
     forEachBehaviour(Component::kUpdate, [](Component* c) { c->update(); });
-    resumeRoutines(WaitKind::NextFrame);
-    resumeRoutines(WaitKind::Seconds);
-    resumeRoutines(WaitKind::RealSeconds);
-    runDueCalls();
+    scheduler_.resumeRoutines(WaitKind::NextFrame);
+    scheduler_.resumeRoutines(WaitKind::Seconds);
+    scheduler_.resumeRoutines(WaitKind::RealSeconds);
+    scheduler_.runDueCalls(clock_.time + 1e-5);  // frame times are floats: allow their rounding
     for (System* s : systems_) s->animate(*this, clock_.deltaTime);
     forEachBehaviour(Component::kLateUpdate, [](Component* c) { c->lateUpdate(); });
     for (System* s : systems_) s->render(*this);
@@ -587,14 +452,7 @@ void World::destroyObjectsNow(const std::vector<Handle<GameObject>>& queued) {
     if (dying.empty()) return;
 
     // Calls and routines of what goes are cancelled; nothing of it is walked again.
-    std::erase_if(calls_, [](const DelayedCall& c) {
-        Component* t = c.target.get();
-        return !t || t->owner_->dying_;
-    });
-    for (auto& c : runningCalls_)
-        if (Component* t = c.target.get(); t && t->owner_->dying_) c.target.reset();
-    for (auto& r : routines_)
-        if (Component* owner = r->owner.get(); owner && owner->owner_->dying_) r->cancelled = true;
+    scheduler_.cancelOwnedBy([](const Component& c) { return c.owner_->dying_; });
     std::erase_if(behaviours_, [](Component* c) { return c->owner_->dying_; });
     // A dying object under a parent that stays leaves it.
     for (GameObject* o : dying) {
@@ -608,7 +466,7 @@ void World::destroyObjectsNow(const std::vector<Handle<GameObject>>& queued) {
         freed.push_back(std::move(o));
         return true;
     });
-    flushCompletedRoutines();
+    scheduler_.flushCompletedRoutines();
     // Later objects first (children are usually created after their parents).
     for (auto it = freed.rbegin(); it != freed.rend(); ++it) it->reset();
 }

@@ -16,6 +16,7 @@
 #include "engine/core/input.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
+#include "engine/core/scheduler.h"
 #include "engine/core/type_registry.h"
 #include "engine/core/value.h"
 
@@ -167,29 +168,12 @@ public:
     void objectDeactivated(GameObject* o);
 
 private:
-    struct DelayedCall {
-        Handle<Component> target;
-        const OpInfo* op;
-        double due;
-        uint64_t seq;
-        Value arg;
-    };
-    struct RoutineEntry {
-        uint64_t id;
-        Handle<Component> owner;
-        std::coroutine_handle<Routine::promise_type> handle;
-        bool running = false;
-        bool cancelled = false;
-    };
-
     static void sortByExecutionOrder(std::vector<Handle<Component>>& list);
     void fixedStepOnce();
     void runPendingStarts();
     void rebuildBehaviourList();
     template <class F>
     void forEachBehaviour(unsigned callback, F&& f);
-    void resumeRoutines(WaitKind kind);
-    void runDueCalls();
     void endOfFrame();
     void processDestroyQueue();
     void destroyComponentsNow(std::vector<Handle<Component>> comps);
@@ -197,7 +181,6 @@ private:
     void collectSubtree(GameObject* o, std::vector<GameObject*>& out);
     bool runLoad(int index, const std::function<bool(World&)>& build);
     bool loadBusy() const { return frameDepth_ > 0 || creationDepth_ > 0 || loadingScene_ || destroying_; }
-    void flushCompletedRoutines();
 
     const TypeRegistry& registry_;
     SlotTable* slots_;
@@ -217,12 +200,7 @@ private:
     std::vector<Handle<GameObject>> destroyQueue_;
     std::vector<Handle<Component>> componentDestroyQueue_;
 
-    std::vector<DelayedCall> calls_;
-    std::vector<DelayedCall> runningCalls_;  // the due calls of this frame, while they run
-    size_t runningCallIndex_ = 0;
-    uint64_t nextCallSeq_ = 1;
-    std::vector<std::unique_ptr<RoutineEntry>> routines_;
-    uint64_t nextRoutineId_ = 1;
+    Scheduler scheduler_{clock_};
 
     std::vector<System*> systems_;
     std::vector<std::string> sceneList_;
