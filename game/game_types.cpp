@@ -3,16 +3,23 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/world.h"
+#include "game/effects/gem_ui.h"
 #include "game/effects/hyper_audio.h"
 #include "game/effects/particle_pool.h"
 #include "game/effects/pool.h"
 #include "game/gameplay/box.h"
 #include "game/gameplay/camera_controller.h"
-#include "game/gameplay/dev_aids.h"
 #include "game/gameplay/finish_step.h"
 #include "game/gameplay/moving_obstacle.h"
 #include "game/gameplay/player_anim.h"
 #include "game/gameplay/player_controller.h"
+#include "game/levels/game_manager.h"
+#include "game/levels/joystick_guide.h"
+#include "game/levels/level_progress_circle.h"
+#include "game/levels/load_menu.h"
+#include "game/levels/menu_level.h"
+#include "game/ui/ui_manager.h"
+#include "game/ui/win_panel.h"
 #include "engine/core/log.h"
 #include "engine/prefs/prefs_store.h"
 #include "game/ads/velmora_ad_manager.h"
@@ -34,8 +41,15 @@ void registerGameTypes(TypeRegistry& registry) {
     MovingObstacle::reflect(registry);
     CameraController::reflect(registry);
     PlayerAnim::reflect(registry);
-    TouchToStart::reflect(registry);
-    DevStartCubes::reflect(registry);
+    UIManager::reflect(registry);
+    WinPanel::reflect(registry);
+    GameManager::reflect(registry);
+    LoadMenu::reflect(registry);
+    MenuLevel::reflect(registry);
+    StartMenu::reflect(registry);
+    LevelProgress_Circle::reflect(registry);
+    JoyStickGuide::reflect(registry);
+    Gem_UI::reflect(registry);
 }
 
 void registerGameAssets(Content& content) {
@@ -61,7 +75,16 @@ GameServices::~GameServices() {
     if (state_ && &PlayerPrefs::current() == state_->prefs.get()) PlayerPrefs::install(nullptr);
 }
 
-void fillGameReport(World&, nlohmann::json& report) {
+void fillGameReport(World& world, nlohmann::json& report) {
+    report["scene_index"] = world.activeSceneIndex();
+    report["level"] = GameManager::Instance ? nlohmann::json(GameManager::Instance->CurrentLevelIndex) : nlohmann::json(nullptr);
+    if (UIManager* ui = UIManager::Instance.get()) {
+        report["wallet"] = ui->currentGemNum();
+        report["round_gems"] = ui->RoundCollectedGems;
+        report["panel"] = ui->panel();
+    } else {
+        report["wallet"] = report["round_gems"] = report["panel"] = nullptr;
+    }
     PlayerController* p = PlayerController::Instance.get();
     if (!p) {
         report["outcome"] = nullptr;

@@ -67,6 +67,9 @@ public:
     float scaleFactor = 1.0f;                      // ConstantPixelSize: pixels per unit
     glm::vec2 referenceResolution{1080.0f, 1920.0f};  // ScaleWithScreenSize: the authored screen
     float matchWidthOrHeight = 0.0f;               // 0 fits the width, 1 the height, between: blend
+    // Instead of the blend, the smaller of the two ratios: the whole reference rect stays on any
+    // screen shape (a phone layout on a tall phone and on a wide desktop window alike).
+    bool expand = false;
     int sortingOrder = 0;                          // canvases draw in ascending order
 
     // Pixels per canvas unit on a screen of this size.

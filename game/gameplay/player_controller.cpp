@@ -15,6 +15,10 @@
 #include "game/gameplay/finish_step.h"
 #include "game/gameplay/player_anim.h"
 #include "game/ui/cube_upgrade.h"
+#include "game/ui/ui_manager.h"
+#if __has_include("game/ads/velmora_ad_manager.h")
+#include "game/ads/velmora_ad_manager.h"
+#endif
 
 namespace sr {
 
@@ -240,23 +244,30 @@ void PlayerController::Win() {
     }
     lastMultiplier_ = multiplier;
     IsDancing = true;
+    if (UIManager::Instance) UIManager::Instance->SetMutliplier(multiplier);
     if (PlayerObject)
         if (auto* anim = PlayerObject->getComponent<Animator>())
             anim->play("Dance_" + std::to_string(world().random().range(1, 3)));
     if (FinishGemCollect) FinishGemCollect->play();
     if (CameraController::Instance) CameraController::Instance->FinalRotate();
     if (Graphics) Graphics->transform().setParent(nullptr, true);
+#if __has_include("game/ads/velmora_ad_manager.h")
+    if (VelmoraAdManager::IsInterstitialAdReady()) VelmoraAdManager::ShowInterstitialAd("WinForceAD");
+#endif
+    if (UIManager::Instance) world().invoke(*UIManager::Instance, "OpenWinPanel", 0.5f);
 }
 
 void PlayerController::Death() {
     IsDead = true;
-    if (!PlayerObject) return;
-    PlayerObject->transform().setParent(nullptr, true);
-    if (auto* rb = PlayerObject->getComponent<RigidBody>()) {
-        rb->clearConstraints();
-        rb->addVelocityChange(transform().forward() * 10.0f);
+    if (PlayerObject) {
+        PlayerObject->transform().setParent(nullptr, true);
+        if (auto* rb = PlayerObject->getComponent<RigidBody>()) {
+            rb->clearConstraints();
+            rb->addVelocityChange(transform().forward() * 10.0f);
+        }
+        RagdollPlayer(true);
     }
-    RagdollPlayer(true);
+    if (UIManager::Instance) world().invoke(*UIManager::Instance, "OpenLosePanel", 1.0f);
 }
 
 void PlayerController::RagdollPlayer(bool Active) {

@@ -43,7 +43,7 @@ TEST(Run, TheFirstTapStartsTheRunAndThePlayerRunsForward) {
 std::string trackWith(const std::string& name, const json& extra, const json& playerFields = json::object()) {
     json player = {{"template", "player"}, {"name", "Player"}, {"position", {0, 0.5, 0}}};
     if (!playerFields.empty()) player["components"] = json::array({playerFields});
-    json objects = json::array({{{"name", "Setup"}, {"components", json::array({{{"type", "TouchToStart"}}})}},
+    json objects = json::array({{{"template", "ui/hud"}, {"name", "HUD"}},
                                 player,
                                 {{"template", "camera_rig"}, {"name", "CameraRig"}}});
     for (int i = 0; i < 4; ++i)
@@ -199,35 +199,6 @@ TEST(Run, AWinOnTheStairsReadsTheMultiplierOfTheStepUnderTheCharacter) {
     ASSERT_EQ(r["outcome"], "win");
     EXPECT_EQ(r["multiplier"], 5);
     EXPECT_TRUE(r["climbing"].get<bool>());
-}
-
-TEST(Run, OnTheTestTrackATapAfterTheEndPlaysTheTrackAgain) {
-    json input = json::array({{{"t", 0.5}, {"type", "key"}, {"key", "space"}}});
-    append(input, tap(1.0));  // too soon: the end of the run is still showing
-    append(input, tap(2.5));
-    Scenario s("#1", input);
-    s.seconds(0.7);
-    ASSERT_EQ(s.report()["outcome"], "win");
-    Handle<PlayerController> first(s.player());
-    s.seconds(1.0);
-    EXPECT_TRUE(first) << "no restart before the delay";
-    s.seconds(1.2);
-    EXPECT_FALSE(first) << "the scene was loaded again";
-    ASSERT_NE(s.player(), nullptr);
-    EXPECT_EQ(s.report()["outcome"], "running");
-    EXPECT_EQ(s.player()->SpeedMultiplier, 0.0f) << "waiting for the first tap again";
-    EXPECT_EQ(s.report()["stack"], 6) << "six starting cubes on the test track";
-}
-
-TEST(Run, TheTestTrackLendsItsStartCubesWithoutKeepingThemInTheSave) {
-    {
-        Scenario s("#1");
-        s.frames(2);
-        EXPECT_EQ(s.report()["stack"], 6);
-        EXPECT_EQ(PlayerPrefs::getInt(CubeUpgrade::CurrentUpgradeKey, -1), 5) << "lent while the track runs";
-        s.world().appQuit();
-        EXPECT_FALSE(PlayerPrefs::hasKey(CubeUpgrade::CurrentUpgradeKey)) << "a fresh save stays fresh";
-    }
 }
 
 TEST(Camera, BacksOffForTheStartingCubesAndAsTheStackGrowsAndStopsAtZoomMax) {

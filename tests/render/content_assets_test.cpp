@@ -9,6 +9,7 @@
 #include "engine/render/render_types.h"
 #include "engine/ui/ui_types.h"
 #include "engine/render/presentation.h"
+#include "game/game_types.h"
 
 namespace sr {
 namespace {
@@ -19,6 +20,7 @@ TEST(ShippedAssets, EveryAssetOfEveryPresentationKindLoads) {
     registerAnimTypes(registry);
     registerAudioTypes(registry);
     registerRenderTypes(registry);
+    registerGameTypes(registry);  // clip events call the game's operations
     Content content(SR_CONTENT_DIR, registry);
     registerRenderAssets(content);
     registerAnimAssets(content);

@@ -1,0 +1,43 @@
+#pragma once
+// A gem icon flying across the HUD to the gem counter (or a prize panel's collect point). The gem
+// is credited only when the icon arrives: its callback gets (Amount, true) exactly once.
+// Positions are local positions under the HUD root, whose origin is the centre of the screen.
+
+#include <functional>
+
+#include <glm/glm.hpp>
+
+#include "engine/anim/curve.h"
+#include "engine/core/component.h"
+#include "engine/core/world.h"
+
+namespace sr {
+
+class Transform;
+class TypeRegistry;
+
+class Gem_UI : public Component {
+public:
+    using Arrival = std::function<void(int, bool)>;
+
+    // --- authored ---
+    float MoveTime = 0.6f;
+    AnimationCurve MoveCurve = AnimationCurve::easeInOut();
+
+    // --- run time ---
+    glm::vec3 EndPos{0.0f};
+    glm::vec3 StartPos{0.0f};
+    Arrival CallBack;
+    float time = 0.0f;
+    int Amount = 0;
+
+    // Launches one icon made from `proto` under `parent` (the HUD root).
+    static Gem_UI* Create(const Prefab& proto, Transform& parent, const glm::vec3& StartPos, const glm::vec3& EndPos,
+                          int Amount, Arrival CallBack);
+
+    void update() override;
+    unsigned frameCallbacks() const override { return kUpdate; }
+    static void reflect(TypeRegistry& registry);
+};
+
+}  // namespace sr
