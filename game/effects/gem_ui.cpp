@@ -10,22 +10,19 @@
 namespace sr {
 
 void Gem_UI::reflect(TypeRegistry& r) {
-    TypeBuilder<Gem_UI>(r, "Gem_UI").field("MoveTime", &Gem_UI::MoveTime).field("MoveCurve", &Gem_UI::MoveCurve);
+    TypeBuilder<Gem_UI>(r, "Gem_UI").base<PooledBehaviour>().field("MoveTime", &Gem_UI::MoveTime).field("MoveCurve", &Gem_UI::MoveCurve);
 }
 
-Gem_UI* Gem_UI::Create(const Prefab& proto, Transform& parent, const glm::vec3& StartPos, const glm::vec3& EndPos,
-                       int Amount, Arrival CallBack) {
-    World& world = parent.gameObject().world();
-    GameObject* o = world.instantiate(proto, &parent);
-    Gem_UI* gem = o ? o->getComponent<Gem_UI>() : nullptr;
+Gem_UI* Gem_UI::Create(const Pooled<Gem_UI>& proto, Transform& parent, const glm::vec3& StartPos,
+                       const glm::vec3& EndPos, int Amount, Arrival CallBack) {
+    Gem_UI* gem = proto.Get(&parent, false);
     if (!gem) {
-        Log::error("Gem_UI: template '" + proto.name() + "' has no Gem_UI; the gem is credited at once");
-        if (o) world.destroy(o);
+        // The pool has said why in the log; the gem must not be lost for it.
         if (CallBack) CallBack(Amount, true);
         return nullptr;
     }
-    o->transform().setLocalPosition(StartPos);
-    o->transform().setLocalScale(glm::vec3(1.0f));
+    gem->transform().setLocalPosition(StartPos);
+    gem->transform().setLocalScale(glm::vec3(1.0f));
     gem->StartPos = StartPos;
     gem->Amount = Amount;
     gem->CallBack = std::move(CallBack);
@@ -43,7 +40,7 @@ void Gem_UI::update() {
         Arrival done = std::move(CallBack);
         CallBack = nullptr;
         if (done) done(Amount, true);
-        world().destroy(&gameObject());
+        gameObject().setActive(false);  // back to the pool
     }
 }
 

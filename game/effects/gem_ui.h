@@ -2,6 +2,7 @@
 // A gem icon flying across the HUD to the gem counter (or a prize panel's collect point). The gem
 // is credited only when the icon arrives: its callback gets (Amount, true) exactly once.
 // Positions are local positions under the HUD root, whose origin is the centre of the screen.
+// Icons are pooled: arriving switches the icon off, which gives it back to its pool.
 
 #include <functional>
 
@@ -10,13 +11,14 @@
 #include "engine/anim/curve.h"
 #include "engine/core/component.h"
 #include "engine/core/world.h"
+#include "game/effects/pool.h"
 
 namespace sr {
 
 class Transform;
 class TypeRegistry;
 
-class Gem_UI : public Component {
+class Gem_UI : public PooledBehaviour {
 public:
     using Arrival = std::function<void(int, bool)>;
 
@@ -31,9 +33,9 @@ public:
     float time = 0.0f;
     int Amount = 0;
 
-    // Launches one icon made from `proto` under `parent` (the HUD root).
-    static Gem_UI* Create(const Prefab& proto, Transform& parent, const glm::vec3& StartPos, const glm::vec3& EndPos,
-                          int Amount, Arrival CallBack);
+    // Launches one icon from the template's pool under `parent` (the HUD root).
+    static Gem_UI* Create(const Pooled<Gem_UI>& proto, Transform& parent, const glm::vec3& StartPos,
+                          const glm::vec3& EndPos, int Amount, Arrival CallBack);
 
     void update() override;
     unsigned frameCallbacks() const override { return kUpdate; }

@@ -16,9 +16,7 @@
 #include "game/gameplay/player_anim.h"
 #include "game/ui/cube_upgrade.h"
 #include "game/ui/ui_manager.h"
-#if __has_include("game/ads/velmora_ad_manager.h")
 #include "game/ads/velmora_ad_manager.h"
-#endif
 
 namespace sr {
 
@@ -251,9 +249,7 @@ void PlayerController::Win() {
     if (FinishGemCollect) FinishGemCollect->play();
     if (CameraController::Instance) CameraController::Instance->FinalRotate();
     if (Graphics) Graphics->transform().setParent(nullptr, true);
-#if __has_include("game/ads/velmora_ad_manager.h")
     if (VelmoraAdManager::IsInterstitialAdReady()) VelmoraAdManager::ShowInterstitialAd("WinForceAD");
-#endif
     if (UIManager::Instance) world().invoke(*UIManager::Instance, "OpenWinPanel", 0.5f);
 }
 

@@ -10,9 +10,7 @@
 #include "game/gameplay/player_controller.h"
 #include "game/levels/player_prefs.h"
 #include "game/ui/gem_upgrade.h"
-#if __has_include("game/services/monetization_tools_manager.h")
 #include "game/services/monetization_tools_manager.h"
-#endif
 #include "game/ui/ui_manager.h"
 
 namespace sr {
@@ -150,7 +148,6 @@ void GameManager::SetCubeTexture(const Material* TargetMaterial, const glm::vec4
 void GameManager::LoadNextLevel() {
     const std::int32_t finished = CurrentLevelIndex;
     CurrentLevelIndex = finished + 1;
-#if __has_include("game/services/monetization_tools_manager.h")
     switch (milestoneFor(CurrentLevelIndex)) {
     case LevelMilestone::Level5: MonetizationToolsManager::Level_5_End_Event(); break;
     case LevelMilestone::Level10: MonetizationToolsManager::Level_10_End_Event(); break;
@@ -158,7 +155,6 @@ void GameManager::LoadNextLevel() {
     case LevelMilestone::Level50: MonetizationToolsManager::Level_50_End_Event(); break;
     case LevelMilestone::None: break;
     }
-#endif
     PlayerPrefs::setInt(CurrentLevelKey, CurrentLevelIndex);
     const int n = world().sceneCount();
     if (CurrentLevelIndex < n) {

@@ -15,9 +15,7 @@
 #include "game/levels/game_manager.h"
 #include "game/levels/menu_level.h"
 #include "game/levels/player_prefs.h"
-#if __has_include("game/ads/velmora_ad_manager.h")
 #include "game/ads/velmora_ad_manager.h"
-#endif
 
 namespace sr {
 
@@ -141,7 +139,7 @@ void UIManager::CollectGem(const glm::vec3& GemWorldPos) {
         if (ppu > 0.0f) from = glm::vec3(from.x / ppu, from.y / ppu, from.z);
     }
     Handle<UIManager> self(this);
-    Gem_UI::Create(*GemProto, transform(), from, gemIconPosition(), 1, [self](int amount, bool toRound) {
+    Gem_UI::Create(GemProto, transform(), from, gemIconPosition(), 1, [self](int amount, bool toRound) {
         if (UIManager* ui = self.get()) ui->AddGem(amount, toRound);
     });
 }
@@ -260,12 +258,10 @@ void UIManager::LoadNextLevel() {
 }
 
 void UIManager::SkipLevel() {
-#if __has_include("game/ads/velmora_ad_manager.h")
     Handle<UIManager> self(this);
     VelmoraAdManager::ShowRewardedAd("Skip AD", [self](bool succes) {
         if (UIManager* ui = self.get()) ui->OnSkipADFinished(succes);
     });
-#endif
 }
 
 void UIManager::OnSkipADFinished(bool succes) {

@@ -17,6 +17,7 @@
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/world.h"
+#include "game/effects/gem_ui.h"
 #include "game/levels/saved_progress.h"
 
 namespace sr {
@@ -48,7 +49,7 @@ public:
     Handle<Text> Multiplier_txt;
     Handle<Text> CollectedGemNum_txt;
     Handle<Text> LevelNum_txt;
-    PrefabRef GemProto;  // the flying gem icon (Gem_UI)
+    Pooled<Gem_UI> GemProto;  // the flying gem icon
     Handle<Image> LevelProgressBar;
     Handle<GameObject> LevelBar;
     Handle<RectTransform> Pointer;
