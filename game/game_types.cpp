@@ -20,6 +20,7 @@
 #include "game/levels/menu_level.h"
 #include "game/ui/ui_manager.h"
 #include "game/ui/win_panel.h"
+#include "game/gameplay/track_markers.h"
 #include "engine/core/log.h"
 #include "engine/prefs/prefs_store.h"
 #include "game/ads/velmora_ad_manager.h"
@@ -50,6 +51,10 @@ void registerGameTypes(TypeRegistry& registry) {
     LevelProgress_Circle::reflect(registry);
     JoyStickGuide::reflect(registry);
     Gem_UI::reflect(registry);
+    Magnet::reflect(registry);
+    TurnPoint::reflect(registry);
+    CheckPoint::reflect(registry);
+    ProgressEnd::reflect(registry);
 }
 
 void registerGameAssets(Content& content) {
@@ -85,6 +90,10 @@ void fillGameReport(World& world, nlohmann::json& report) {
     } else {
         report["wallet"] = report["round_gems"] = report["panel"] = nullptr;
     }
+    // Per pooled template: instances made so far and how many are out of the queue.
+    nlohmann::json pools = nlohmann::json::object();
+    for (const Pool::Stats& st : Pool::stats(world)) pools[st.templateName] = {{"created", st.created}, {"in_use", st.inUse}};
+    report["pool"] = pools;
     PlayerController* p = PlayerController::Instance.get();
     if (!p) {
         report["outcome"] = nullptr;
@@ -98,6 +107,8 @@ void fillGameReport(World& world, nlohmann::json& report) {
     report["graphics_x"] = p->Graphics ? p->Graphics->transform().localPosition().x : 0.0f;
     report["speed_multiplier"] = p->SpeedMultiplier;
     report["climbing"] = p->IsClimbing;
+    report["gems"] = p->gemsCollected();
+    report["turns"] = p->turnsMade();
 }
 
 }  // namespace sr

@@ -14,6 +14,7 @@
 #include "game/gameplay/camera_controller.h"
 #include "game/gameplay/finish_step.h"
 #include "game/gameplay/player_anim.h"
+#include "game/gameplay/track_markers.h"
 #include "game/ui/cube_upgrade.h"
 #include "game/ui/ui_manager.h"
 #include "game/ads/velmora_ad_manager.h"
@@ -32,6 +33,7 @@ void PlayerController::reflect(TypeRegistry& r) {
         .field("MinDragAmount", &PlayerController::MinDragAmount)
         .field("SideMax", &PlayerController::SideMax)
         .field("RotateSpeed", &PlayerController::RotateSpeed)
+        .field("GemCollectPS", &PlayerController::GemCollectPS)
         .field("SpeedLines", &PlayerController::SpeedLines)
         .field("FinishGemCollect", &PlayerController::FinishGemCollect)
         .field("BoxProto", &PlayerController::BoxProto)
@@ -76,6 +78,8 @@ void PlayerController::start() {
         Log::error("PlayerController: no BoxProto template; the run starts without cubes");
     }
     DesiredLocalPos = glm::vec3(0.0f);
+    // The gem burst's pool is filled now, so that no gem builds one during the run.
+    GemCollectPS.PreLoad();
 }
 
 void PlayerController::update() {
@@ -136,6 +140,7 @@ Routine PlayerController::_Turn(bool Right) {
         co_await NextFixedStep{};
     }
     transform().setRotation(E);
+    ++turnsMade_;
 }
 
 void PlayerController::SetTrailColor(const glm::vec4& Col) {
@@ -225,7 +230,31 @@ void PlayerController::PlaySound(const HyperAudioEvent* sfx) {
 
 void PlayerController::EnableSound() { CanPlaySound = true; }
 
-void PlayerController::onTriggerEnter(Collider&) {}
+void PlayerController::onTriggerEnter(Collider& other) {
+    GameObject& o = other.gameObject();
+    // A pickup that an earlier contact of this step already took (a gem hidden by the player's
+    // other collider) is gone.
+    if (!o.activeInHierarchy() || !other.enabled()) return;
+    if (o.compareTag("Collectible")) {
+        if (Box* box = o.getComponent<Box>()) box->Collect();
+        AddBox(&o, true);
+    }
+    if (o.compareTag("Gem")) {
+        PlaySound(GemCollect_sfx.get());
+        o.setActive(false);
+        ++gemsCollected_;
+        const glm::vec3 pos = o.transform().position();
+        if (UIManager* ui = UIManager::Instance.get()) ui->CollectGem(pos);
+        GemCollectPS.Play(pos, 0.5f, true);
+    }
+    if (o.compareTag("Speed")) Boost();
+    if (o.compareTag("Magnet")) {
+        if (Magnet* magnet = o.getComponent<Magnet>()) {
+            o.setTag("Respawn");
+            if (Graphics) magnet->Activate(&Graphics->transform());
+        }
+    }
+}
 
 // --- the end of the run ---
 

@@ -18,6 +18,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/world.h"
 #include "engine/data/field_codec.h"
+#include "game/effects/particle_pool.h"
 
 namespace sr {
 
@@ -26,7 +27,6 @@ class RigidBody;
 class ParticleEmitter;
 class TrailRenderer;
 class HyperAudioEvent;
-class ParticlePool;
 class TypeRegistry;
 
 class PlayerController : public Component {
@@ -41,6 +41,7 @@ public:
     float MinDragAmount = 0.0f;  // kept with the scene; nothing reads it
     float SideMax = 2.5f;
     float RotateSpeed = 90.0f;
+    Pooled<ParticlePool> GemCollectPS;
     Handle<ParticleEmitter> SpeedLines;
     Handle<ParticleEmitter> FinishGemCollect;
     PrefabRef BoxProto;
@@ -97,6 +98,9 @@ public:
 
     // The multiplier the last win read (0 before any win); for the run report.
     int lastMultiplier() const { return lastMultiplier_; }
+    // Gems picked up and quarter turns made this run; for the run report.
+    int gemsCollected() const { return gemsCollected_; }
+    int turnsMade() const { return turnsMade_; }
 
     static void reflect(TypeRegistry& registry);
 
@@ -108,6 +112,8 @@ private:
     bool stackContains(const GameObject* box) const;
 
     int lastMultiplier_ = 0;
+    int gemsCollected_ = 0;
+    int turnsMade_ = 0;
 };
 
 }  // namespace sr
