@@ -42,7 +42,7 @@ std::shared_ptr<const void> loadControllerAsset(const nlohmann::json& def, const
             if (c->findState(st.name) >= 0) ctx.error("state '" + st.name + "' is defined twice");
             sr.get("clip", st.clip);
             sr.get("loop", st.loop);
-            sr.get("speed", st.speed);
+            sr.getIn("speed", st.speed, -100.0f, 100.0f);
             c->states.push_back(std::move(st));
         }
         if (!list.is_array()) ctx.error("expected a list of states, got " + jsonKind(list));
@@ -90,7 +90,7 @@ std::shared_ptr<const void> loadControllerAsset(const nlohmann::json& def, const
                         else t.conditions.emplace_back(k, v.get<bool>());
                     }
             }
-            tr.get("exitTime", t.exitTime);
+            tr.getIn("exitTime", t.exitTime, -1.0f, 100.0f);
             c->transitions.push_back(std::move(t));
         }
     }

@@ -42,7 +42,10 @@ std::string propertyList() {
 bool readKeyValue(const json& v, int count, bool isColor, float* out, std::string& err) {
     if (count == 1) {
         if (v.is_boolean()) return out[0] = v.get<bool>() ? 1.0f : 0.0f, true;
-        if (v.is_number()) return out[0] = v.get<float>(), true;
+        if (v.is_number()) {
+            if (!finiteFloat(v, out[0])) return err = "expected a finite number (at most 3.4e38 either way), got " + v.dump(), false;
+            return true;
+        }
         return err = "expected a number, got " + jsonKind(v), false;
     }
     if (isColor) {
@@ -53,8 +56,8 @@ bool readKeyValue(const json& v, int count, bool isColor, float* out, std::strin
     }
     if (!v.is_array() || int(v.size()) != count) return err = "expected " + std::to_string(count) + " numbers", false;
     for (int i = 0; i < count; ++i) {
-        if (!v[size_t(i)].is_number()) return err = "expected " + std::to_string(count) + " numbers", false;
-        out[i] = v[size_t(i)].get<float>();
+        if (!v[size_t(i)].is_number() || !finiteFloat(v[size_t(i)], out[i]))
+            return err = "expected " + std::to_string(count) + " finite numbers", false;
     }
     return true;
 }
@@ -125,7 +128,7 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
     clip->assetName = name;
     clip->name = name;
     in.get("name", clip->name);
-    bool hasLength = in.get("length", clip->length);
+    bool hasLength = in.getIn("length", clip->length, 0.0f, kMaxClipSeconds);
     in.get("wrapMode", clip->wrapMode);
     if (clip->wrapMode == WrapMode::Default) clip->wrapMode = WrapMode::Once;
     float lastKey = 0.0f;
@@ -182,8 +185,11 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
                 PathScope kp(ctx, k);
                 float v[4] = {0, 0, 0, 0};
                 std::string err;
-                if (!key.is_array() || key.size() != 2 || !key[0].is_number()) {
-                    ctx.error("expected a key [time, value]");
+                float t = 0.0f;
+                if (!key.is_array() || key.size() != 2 || !key[0].is_number() || !finiteFloat(key[0], t) || t < 0 ||
+                    t > kMaxClipSeconds) {
+                    ctx.error("expected a key [time, value] with a time from 0 to " +
+                              AssetReader::number(kMaxClipSeconds) + " seconds");
                     ok = false;
                     break;
                 }
@@ -192,7 +198,6 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
                     ok = false;
                     break;
                 }
-                float t = key[0].get<float>();
                 lastKey = std::max(lastKey, t);
                 for (int c = 0; c < pn->count; ++c) comp[size_t(c)].push_back({t, v[c], 0, 0});
             }
@@ -222,7 +227,7 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
             PathScope item(ctx, i);
             AssetReader er(list[i], ctx, "event", {"time", "op", "arg"});
             ClipEvent e;
-            er.get("time", e.time);
+            er.getIn("time", e.time, 0.0f, kMaxClipSeconds);
             if (!er.get("op", e.op) || e.op.empty()) {
                 if (!er.has("op")) ctx.error("an event needs \"op\", the operation it calls");
                 continue;
@@ -230,8 +235,17 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
             if (er.has("arg")) {
                 const json& a = er.at("arg");
                 if (a.is_boolean()) e.arg = a.get<bool>();
-                else if (a.is_number_integer()) e.arg = a.get<int>();
-                else if (a.is_number()) e.arg = a.get<float>();
+                else if (a.is_number()) {
+                    int i = 0;
+                    float f = 0.0f;
+                    std::string err;
+                    if (a.is_number_integer() && FieldCodec<int>::read(a, i, ctx, err)) e.arg = i;
+                    else if (finiteFloat(a, f)) e.arg = f;
+                    else {
+                        PathScope ap(ctx, "arg");
+                        ctx.error("expected a finite number, got " + a.dump());
+                    }
+                }
                 else if (a.is_string()) e.arg = a.get<std::string>();
                 else {
                     PathScope ap(ctx, "arg");
@@ -250,6 +264,9 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
                          [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
     }
     if (!hasLength) clip->length = lastKey;
+    if (clip->length > 0.0f && clip->length < kMinClipSeconds)
+        ctx.error("a clip lasts at least " + AssetReader::number(kMinClipSeconds) + " s (or 0), got " +
+                  AssetReader::number(clip->length));
     if (!in.ok()) return nullptr;
     return clip;
 }
@@ -303,6 +320,9 @@ void ClipPlayback::step(float dt, GameObject& root, World& world) {
                 if (due(double(e.time))) fire.push_back(&e);
         } else {
             long k0 = long(std::floor(std::max(0.0, t0) / L)), k1 = long(std::floor((t1 + eps) / L));
+            // A very short loop played fast wraps many times in one step: its events fire for
+            // the last few wraps only, rather than the step taking forever.
+            k0 = std::max(k0, k1 - 64);
             for (long k = k0; k <= k1; ++k)
                 for (auto& e : clip->events) {
                     double local = (wrap == WrapMode::PingPong && (k & 1)) ? L - double(e.time) : double(e.time);

@@ -26,6 +26,11 @@
 
 namespace sr {
 
+// The range of a clip's times (docs/content-format.md).
+inline constexpr float kMaxClipSeconds = 3600.0f;
+inline constexpr float kMinClipSeconds = 0.001f;
+
+
 class GameObject;
 class LoadContext;
 class World;

@@ -75,9 +75,8 @@ bool parseCurve(const json& j, AnimationCurve& out, std::string& err) {
         const json& k = j[i];
         Keyframe kf;
         auto num = [&](const json& x, float& dst) {
-            if (!x.is_number()) return false;
-            dst = x.get<float>();
-            return true;
+            // A number beyond a float would become infinite and poison every evaluation.
+            return x.is_number() && finiteFloat(x, dst);
         };
         bool ok = false;
         if (k.is_array() && (k.size() == 2 || k.size() == 4)) {
@@ -135,10 +134,9 @@ bool FieldCodec<Gradient>::read(const json& j, Gradient& v, LoadContext&, std::s
     std::vector<Gradient::Key> keys;
     for (size_t i = 0; i < j.size(); ++i) {
         const json& k = j[i];
-        if (!k.is_array() || k.size() != 2 || !k[0].is_number())
-            return err = "key " + std::to_string(i) + ": expected [time, colour]", false;
         Gradient::Key key;
-        key.time = k[0].get<float>();
+        if (!k.is_array() || k.size() != 2 || !k[0].is_number() || !finiteFloat(k[0], key.time))
+            return err = "key " + std::to_string(i) + ": expected [time, colour] with a finite time", false;
         std::string e;
         if (!parseColor(k[1], key.color, e)) return err = "key " + std::to_string(i) + ": " + e, false;
         keys.push_back(key);

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "engine/data/asset_reader.h"
+#include "engine/data/content_files.h"
 
 namespace sr {
 
@@ -125,10 +126,12 @@ std::shared_ptr<AudioClip> synthesize(const SoundRecipe& r) {
     return clip;
 }
 
+// 8-bit samples double in size when widened to 16 bits.
+constexpr std::uint64_t kMaxWavBytes = kMaxAssetBytes / 2;
+
 bool loadWav(const std::string& path, AudioClip& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return error = "cannot open '" + path + "'", false;
-    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string data;
+    if (!readFileBounded(path, kMaxWavBytes, data, error)) return error = "'" + path + "': " + error, false;
     auto u32 = [&](size_t o) { uint32_t v; std::memcpy(&v, &data[o], 4); return v; };
     auto u16 = [&](size_t o) { uint16_t v; std::memcpy(&v, &data[o], 2); return v; };
     if (data.size() < 12 || std::memcmp(&data[0], "RIFF", 4) != 0 || std::memcmp(&data[8], "WAVE", 4) != 0)
@@ -142,7 +145,12 @@ bool loadWav(const std::string& path, AudioClip& out, std::string& error) {
         if (std::memcmp(&data[o], "fmt ", 4) == 0 && size >= 16) {
             fmt = u16(body);
             out.channels = u16(body + 2);
-            out.sampleRate = int(u32(body + 4));
+            const uint32_t rate = u32(body + 4);
+            if (rate < 1000 || rate > uint32_t(kMaxSampleRate) * 2)
+                return error = "'" + path + "': a sample rate of " + std::to_string(rate) +
+                               " Hz (expected 1000 to " + std::to_string(kMaxSampleRate * 2) + ")",
+                       false;
+            out.sampleRate = int(rate);
             bits = u16(body + 14);
             haveFmt = true;
         } else if (std::memcmp(&data[o], "data", 4) == 0) {
@@ -178,8 +186,16 @@ std::shared_ptr<const void> loadSoundAsset(const nlohmann::json& def, const std:
         auto clip = std::make_shared<AudioClip>();
         clip->assetName = name;
         std::string err;
-        std::string path = ctx.content() ? (ctx.content()->root() / "sounds" / file).string() : file;
-        if (!loadWav(path, *clip, err)) {
+        // The file stays inside the sounds folder: never an absolute path, "..", or a symlink out.
+        std::filesystem::path real;
+        if (!ctx.content()) {
+            real = file;
+        } else if (!confinedPath(ctx.content()->root() / "sounds", file, real, err)) {
+            PathScope s(ctx, "wav");
+            ctx.error("sound file " + err);
+            return nullptr;
+        }
+        if (!loadWav(real.string(), *clip, err)) {
             PathScope s(ctx, "wav");
             ctx.error(err);
             return nullptr;
@@ -187,46 +203,60 @@ std::shared_ptr<const void> loadSoundAsset(const nlohmann::json& def, const std:
         return in.ok() ? clip : nullptr;
     }
     SoundRecipe r;
-    in.get("sampleRate", r.sampleRate);
-    in.get("duration", r.duration);
-    in.get("gain", r.gain);
-    in.get("channels", r.channels);
+    in.getIn("sampleRate", r.sampleRate, kMinSampleRate, kMaxSampleRate);
+    in.getIn("duration", r.duration, 0.0f, kMaxSoundSeconds);
+    in.getIn("gain", r.gain, 0.0f, kMaxGain);
+    in.getIn("channels", r.channels, 1, 2);
     in.get("format", r.format);
-    if (r.duration <= 0.0f || r.duration > 60.0f) {
+    if (r.duration <= 0.0f) {
         PathScope s(ctx, "duration");
-        ctx.error("expected a duration between 0 and 60 seconds");
+        ctx.error("expected a duration above 0 seconds (at most " + AssetReader::number(kMaxSoundSeconds) + ")");
     }
-    if (r.channels != 1 && r.channels != 2) {
-        PathScope s(ctx, "channels");
-        ctx.error("expected 1 or 2 channels");
-    }
+    // What the samples take, checked before anything is allocated.
+    const double bytes = double(r.duration) * r.sampleRate * r.channels * sizeof(float);
+    if (in.ok() && bytes > double(kMaxAssetBytes))
+        ctx.error("the sound needs " + std::to_string(int64_t(bytes) >> 20) + " MiB of samples (at most " +
+                  std::to_string(kMaxAssetBytes >> 20) + " MiB per asset)");
     if (in.has("layers")) {
         PathScope s(ctx, "layers");
         const json& list = in.at("layers");
         if (!list.is_array()) ctx.error("expected a list of layers, got " + jsonKind(list));
-        for (size_t i = 0; list.is_array() && i < list.size(); ++i) {
+        else if (list.size() > kMaxSoundLayers)
+            ctx.error("expected at most " + std::to_string(kMaxSoundLayers) + " layers, got " +
+                      std::to_string(list.size()));
+        for (size_t i = 0; list.is_array() && i < list.size() && i < kMaxSoundLayers; ++i) {
             PathScope item(ctx, i);
             AssetReader lr(list[i], ctx, "layer",
                            {"kind", "wave", "freq", "from", "to", "freqs", "start", "duration", "gain", "seed", "envelope"});
             SoundLayer L;
             lr.get("kind", L.kind);
             lr.get("wave", L.wave);
-            lr.get("freq", L.frequency);
-            lr.get("from", L.frequency);
-            lr.get("to", L.to);
-            lr.get("freqs", L.frequencies);
-            lr.get("start", L.start);
-            lr.get("duration", L.duration);
-            lr.get("gain", L.gain);
+            lr.getIn("freq", L.frequency, 0.0f, kMaxFrequency);
+            lr.getIn("from", L.frequency, 0.0f, kMaxFrequency);
+            lr.getIn("to", L.to, 0.0f, kMaxFrequency);
+            if (lr.get("freqs", L.frequencies)) {
+                PathScope fs(ctx, "freqs");
+                if (L.frequencies.size() > kMaxChordNotes)
+                    ctx.error("expected at most " + std::to_string(kMaxChordNotes) + " frequencies, got " +
+                              std::to_string(L.frequencies.size()));
+                for (size_t k = 0; k < L.frequencies.size(); ++k)
+                    if (!(L.frequencies[k] >= 0.0f && L.frequencies[k] <= kMaxFrequency)) {
+                        PathScope fk(ctx, k);
+                        ctx.error(AssetReader::rangeError("a frequency", 0, kMaxFrequency, lr.at("freqs")[k]));
+                    }
+            }
+            lr.getIn("start", L.start, 0.0f, kMaxSoundSeconds);
+            lr.getIn("duration", L.duration, 0.0f, kMaxSoundSeconds);
+            lr.getIn("gain", L.gain, 0.0f, kMaxGain);
             lr.get("seed", L.seed);
             if (L.kind == SoundLayer::Kind::Chord && L.frequencies.empty()) ctx.error("a chord needs \"freqs\"");
             if (lr.has("envelope")) {
                 PathScope e(ctx, "envelope");
                 AssetReader er(lr.at("envelope"), ctx, "envelope", {"attack", "decay", "sustain", "release"});
-                er.get("attack", L.envelope.attack);
-                er.get("decay", L.envelope.decay);
-                er.get("sustain", L.envelope.sustain);
-                er.get("release", L.envelope.release);
+                er.getIn("attack", L.envelope.attack, 0.0f, kMaxSoundSeconds);
+                er.getIn("decay", L.envelope.decay, 0.0f, kMaxSoundSeconds);
+                er.getIn("sustain", L.envelope.sustain, 0.0f, 1.0f);
+                er.getIn("release", L.envelope.release, 0.0f, kMaxSoundSeconds);
             }
             r.layers.push_back(L);
         }

@@ -64,6 +64,15 @@ struct SoundLayer {
     Envelope envelope;
 };
 
+// The ranges of a sound's numbers (docs/content-format.md), and what one asset may allocate.
+inline constexpr int kMinSampleRate = 8000;
+inline constexpr int kMaxSampleRate = 96000;
+inline constexpr float kMaxSoundSeconds = 60.0f;
+inline constexpr float kMaxGain = 16.0f;
+inline constexpr float kMaxFrequency = 48000.0f;
+inline constexpr size_t kMaxSoundLayers = 32;
+inline constexpr size_t kMaxChordNotes = 16;
+
 struct SoundRecipe {
     int sampleRate = 44100;
     float duration = 0.25f;

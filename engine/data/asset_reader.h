@@ -3,6 +3,7 @@
 // codecs, so asset files get the same "file: /path: expected X" errors as scene files, and
 // unknown keys are errors rather than silently ignored.
 
+#include <cstdio>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -49,6 +50,32 @@ public:
             return false;
         }
         return true;
+    }
+
+    // Reads `key` when present and checks it lies in [lo, hi]; out of range is an error naming
+    // the key and the range, and leaves `out` unchanged. Every number of an asset has a range
+    // (docs/content-format.md), so that nothing later overflows or asks for unbounded memory.
+    template <class T>
+    bool getIn(const char* key, T& out, T lo, T hi) {
+        T v = out;
+        if (!get(key, v)) return false;
+        if (!(v >= lo && v <= hi)) {
+            PathScope s(ctx_, key);
+            ctx_.error(rangeError(key, double(lo), double(hi), def_.at(key)));
+            return false;
+        }
+        out = v;
+        return true;
+    }
+
+    // "expected KEY from LO to HI, got X"
+    static std::string rangeError(const std::string& key, double lo, double hi, const nlohmann::json& got) {
+        return "expected " + key + " from " + number(lo) + " to " + number(hi) + ", got " + got.dump();
+    }
+    static std::string number(double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", v);
+        return buf;
     }
 
     // Whether this definition added no errors so far.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/data/content_files.h"
 #include "engine/data/field_codec.h"
 
 namespace sr {
@@ -90,35 +91,13 @@ fs::path Content::resolvePath(const std::string& p) const {
 }
 
 bool Content::readJsonFile(const fs::path& file, json& out, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot open file";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
-    try {
-        out = json::parse(text);
-        return true;
-    } catch (const json::parse_error& e) {
-        // Turn the byte offset into a line and column a designer can find.
-        size_t offset = std::min(e.byte > 0 ? size_t(e.byte - 1) : 0, text.size());
-        size_t line = 1, col = 1;
-        for (size_t i = 0; i < offset; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                col = 1;
-            } else {
-                ++col;
-            }
-        }
-        std::string msg = e.what();
-        auto pos = msg.find("syntax error");
-        error = "invalid JSON at line " + std::to_string(line) + ", column " + std::to_string(col) + ": " +
-                (pos != std::string::npos ? msg.substr(pos) : msg);
-        return false;
-    }
+    std::string text;
+    if (!readFileBounded(file, kMaxContentFileBytes, text, error)) return false;
+    return parseJsonText(text, out, error);
+}
+
+bool Content::contentFile(const std::string& relative, fs::path& out, std::string& error) const {
+    return confinedPath(root_, relative, out, error);
 }
 
 bool Content::loadIndex(std::vector<LoadError>& errors) {
@@ -139,9 +118,11 @@ bool Content::loadIndex(std::vector<LoadError>& errors) {
                                   "expected a scene file path, got " + jsonKind(s)});
                 continue;
             }
-            if (!fs::exists(resolvePath(s.get<std::string>())))
-                errors.push_back({displayPath(scenesFile), "/scenes/" + std::to_string(i),
-                                  "scene file '" + s.get<std::string>() + "' does not exist"});
+            // Scene files live in the content folder, like everything the content names.
+            fs::path file;
+            std::string why;
+            if (!contentFile(s.get<std::string>(), file, why))
+                errors.push_back({displayPath(scenesFile), "/scenes/" + std::to_string(i), "scene file " + why});
             scenes_.push_back(s.get<std::string>());
         }
         if (scenes_.empty()) errors.push_back({displayPath(scenesFile), "/scenes", "the scene list is empty"});
@@ -196,8 +177,12 @@ Content::TemplateEntry* Content::templateEntry(const std::string& name, std::str
     if (!e.loaded) {
         e.loaded = true;
         e.file = root_ / "templates" / (name + ".json");
+        fs::path real;
+        std::string why;
         if (!safeName(name) || !fs::exists(e.file)) {
             e.error = "unknown template '" + name + "' (no file templates/" + name + ".json)";
+        } else if (!contentFile("templates/" + name + ".json", real, why)) {
+            e.error = "template '" + name + "': " + why;
         } else if (!readJsonFile(e.file, e.data, e.error)) {
             e.error = "template '" + name + "': " + displayPath(e.file) + ": " + e.error;
         } else if (!e.data.is_object()) {
@@ -262,6 +247,11 @@ std::shared_ptr<const void> Content::asset(const std::string& kind, const json& 
     fs::path file = root_ / k.folder / (name + ".json");
     if (!safeName(name) || !fs::exists(file)) {
         error = "unknown " + kind + " '" + name + "' (no file " + k.folder + "/" + name + ".json)";
+        return nullptr;
+    }
+    fs::path real;
+    if (!contentFile(k.folder + "/" + name + ".json", real, error)) {
+        error = kind + " '" + name + "': " + error;
         return nullptr;
     }
     json def;
@@ -525,6 +515,16 @@ GameObject* Content::buildTemplate(World& world, const std::string& name, const 
 
 bool Content::buildScene(World& world, const std::string& scenePath, std::vector<LoadError>& errors) {
     fs::path file = resolvePath(scenePath);
+    // A relative path is the content's own (the scene list): it stays in the content folder.
+    // An absolute one comes from the caller (a tool's --scene-file) and is taken as it is.
+    if (!fs::path(scenePath).is_absolute()) {
+        fs::path real;
+        std::string why;
+        if (!contentFile(scenePath, real, why)) {
+            errors.push_back({displayPath(file), "", "scene file " + why});
+            return false;
+        }
+    }
     LoadContext ctx(this, &world);
     ctx.setFile(displayPath(file));
     json j;

@@ -72,8 +72,11 @@ public:
     std::vector<LoadError> validateScene(const std::string& scenePath);
     std::vector<LoadError> validateTemplate(const std::string& name);
 
-    // Reads and parses a JSON file; a syntax error names the line and column.
+    // Reads and parses a JSON file (a regular file of bounded size); a syntax error names the
+    // line and column, never the file's contents.
     static bool readJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::string& error);
+    // The file a content path names, confined to the content folder (see content_files.h).
+    bool contentFile(const std::string& relative, std::filesystem::path& out, std::string& error) const;
     std::string displayPath(const std::filesystem::path& p) const;
 
 private:

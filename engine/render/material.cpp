@@ -79,8 +79,10 @@ std::shared_ptr<const void> loadMaterialAsset(const nlohmann::json& def, const s
         else ctx.error(err);
     });
     readMap("floats", [&](const std::string& prop, const json& v) {
-        if (v.is_number()) m->setFloat(prop, v.get<float>());
-        else ctx.error("expected a number, got " + jsonKind(v));
+        float f;
+        std::string err;
+        if (FieldCodec<float>::read(v, f, ctx, err)) m->setFloat(prop, f);
+        else ctx.error(err);
     });
     readMap("textures", [&](const std::string& prop, const json& v) {
         std::string err;

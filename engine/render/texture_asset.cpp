@@ -88,7 +88,8 @@ std::shared_ptr<TextureAsset> makeTexture(const TextureRecipe& r) {
                     float f = float(period);
                     int p = period;
                     for (int o = 0; o < std::max(1, r.octaves); ++o) {
-                        n += amp * valueNoise(u * f, v * f, p, r.seed + o);
+                        // Unsigned: the seed may be any int, and the next octaves' seeds wrap.
+                        n += amp * valueNoise(u * f, v * f, p, int(uint32_t(r.seed) + uint32_t(o)));
                         total += amp;
                         amp *= 0.5f;
                         f *= 2;
@@ -117,32 +118,37 @@ std::shared_ptr<const void> loadTextureAsset(const nlohmann::json& def, const st
                     "filter", "repeat"});
     TextureRecipe r;
     in.get("kind", r.kind);
-    glm::vec2 size(4.0f);
-    if (in.get("size", size)) {
-        if (size.x < 1 || size.y < 1 || size.x > 4096 || size.y > 4096) {
-            PathScope s(ctx, "size");
-            ctx.error("expected a size between 1 and 4096 pixels each way");
+    // Sizes are read as floats and checked before they become integers.
+    auto whole2 = [&](const char* key, glm::ivec2& out, float hi) {
+        glm::vec2 v(out);
+        if (!in.get(key, v)) return;
+        if (!(v.x >= 1 && v.y >= 1 && v.x <= hi && v.y <= hi && v.x == std::floor(v.x) && v.y == std::floor(v.y))) {
+            PathScope s(ctx, key);
+            ctx.error("expected " + std::string(key) + " of whole numbers from 1 to " + AssetReader::number(hi) +
+                      " each way, got " + in.at(key).dump());
+            return;
         }
-        r.size = glm::ivec2(size);
-    }
+        out = glm::ivec2(v);
+    };
+    whole2("size", r.size, float(kMaxTextureSize));
     if (in.has("colors")) {
         std::vector<Color> cols;
         if (in.get("colors", cols)) {
             r.colors.assign(cols.begin(), cols.end());
-            if (r.colors.empty()) {
-                PathScope s(ctx, "colors");
-                ctx.error("expected at least one colour");
-            }
+            PathScope s(ctx, "colors");
+            if (r.colors.empty()) ctx.error("expected at least one colour");
+            if (r.colors.size() > kMaxTextureColors)
+                ctx.error("expected at most " + std::to_string(kMaxTextureColors) + " colours, got " +
+                          std::to_string(r.colors.size()));
         }
     }
-    glm::vec2 cells(8.0f);
-    if (in.get("cells", cells)) r.cells = glm::ivec2(cells);
-    in.get("count", r.count);
+    whole2("cells", r.cells, float(kMaxTextureSize));
+    in.getIn("count", r.count, 1, kMaxTextureSize);
     in.get("vertical", r.vertical);
     in.get("direction", r.direction);
-    in.get("scale", r.scale);
+    in.getIn("scale", r.scale, 0.0f, float(kMaxNoiseScale));
     in.get("seed", r.seed);
-    in.get("octaves", r.octaves);
+    in.getIn("octaves", r.octaves, 1, kMaxNoiseOctaves);
     std::string filter = "linear";
     if (in.get("filter", filter) && filter != "linear" && filter != "nearest") {
         PathScope s(ctx, "filter");

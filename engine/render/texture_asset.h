@@ -33,6 +33,13 @@ using TextureAssetPtr = std::shared_ptr<const TextureAsset>;
 enum class TextureKind { Solid, Checker, Stripes, Noise, Gradient };
 enum class GradientDirection { Vertical, Horizontal, Radial };
 
+// The ranges of a texture's numbers (docs/content-format.md). 4096 x 4096 RGBA is 64 MiB, the
+// most any one asset may allocate; the noise lattice period (scale << octaves) stays an int.
+inline constexpr int kMaxTextureSize = 4096;
+inline constexpr size_t kMaxTextureColors = 256;
+inline constexpr int kMaxNoiseScale = 1024;
+inline constexpr int kMaxNoiseOctaves = 12;
+
 struct TextureRecipe {
     TextureKind kind = TextureKind::Solid;
     glm::ivec2 size{4, 4};

@@ -114,7 +114,9 @@ std::string nested(int depth) {
     return s;
 }
 
-const std::string kDeepScene = R"({"objects": [)" + nested(20000) + "]}";
+// Deep enough for the object limit, within the JSON nesting limit.
+const std::string kDeepScene = R"({"objects": [)" + nested(200) + "]}";
+const std::string kDeepJson = std::string(100000, '[') + std::string(100000, ']');
 
 INSTANTIATE_TEST_SUITE_P(
     Content, BadContentCases,
@@ -164,6 +166,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"cube", R"({"children": [{"name": "Body"}]})"}, {"gem", "{}"}},
                    R"({"objects": [{"template": "cube", "override": {"Body": {"template": "gem"}}}]})", "main.json",
                    "/objects/0/override/Body/template", "an override cannot change the template"},
+        // The JSON parser threw out_of_range for this, and the program aborted.
+        BadContent{"number_past_double", {}, "{\"objects\": [{\"position\": [0, 1e616, 0]}]}", "main.json", "",
+                   "invalid JSON at line 1, column 31: a number too large for a double"},
+        BadContent{"number_past_double_in_a_template", {{"big", R"({"scale": [1, 1, -1e400]})"}},
+                   R"({"objects": [{"template": "big"}]})", "main.json", "/objects/0/template",
+                   "big.json: invalid JSON at line 1, column 18: a number too large for a double"},
+        BadContent{"json_nested_past_any_content", {}, kDeepJson.c_str(), "main.json", "",
+                   "invalid JSON at line 1, column 513: nested deeper than 512 levels"},
+        BadContent{"syntax_error_names_line_and_column", {}, "{\"objects\": [\n  {\"name\": \"Cube\" \"tag\": 1}]}",
+                   "main.json", "", "invalid JSON at line 2, column 23: syntax error while parsing object"},
+        BadContent{"scene_list_entry_absolute", {}, R"({"objects": []})", "scenes.json", "/scenes/1", "is absolute",
+                   R"({"scenes": ["scenes/main.json", "/etc/passwd"]})"},
+        BadContent{"scene_list_entry_leaving_the_folder", {}, R"({"objects": []})", "scenes.json", "/scenes/1",
+                   "leads out of its folder", R"({"scenes": ["scenes/main.json", "scenes/../../x.json"]})"},
+        BadContent{"scene_list_entry_a_folder", {}, R"({"objects": []})", "scenes.json", "/scenes/1",
+                   "is not a regular file", R"({"scenes": ["scenes/main.json", "scenes"]})"},
         BadContent{"scene_start_past_32_bits", {}, R"({"objects": []})", "scenes.json", "/start",
                    "expected the index of a scene", R"({"scenes": ["scenes/main.json"], "start": 4294967296})"}),
     [](const auto& info) { return std::string(info.param.name); });

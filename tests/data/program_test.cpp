@@ -92,7 +92,9 @@ TEST(Program, ABadInputScriptExitsWithTwoAndNamesTheEventAndWhatWasExpected) {
                           Case{R"([{"t": 0, "type": "tap"}])", "unknown event type 'tap'"},
                           Case{R"([{"t": 0, "type": "key"}])", "a key event needs \"key\""},
                           Case{R"([{"t": 0, "type": "down", "x": 1e39}])", "/0: \"x\" must be a number of pixels"},
-                          Case{R"({"t": 0})", "expected a list of events"}}) {
+                          Case{R"({"t": 0})", "expected a list of events"},
+                          // Aborted the program with an uncaught out_of_range.
+                          Case{R"([{"t": 1e400, "type": "down"}])", "line 1, column 8: a number too large for a double"}}) {
         std::ofstream(d / "input.json") << c.script;
         Result r = run("--headless --frames 2 --data-dir " + (d / "data").string() + " --scene-file " +
                        (d / "empty.json").string() + " --input " + (d / "input.json").string());
