@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/data/content.h"
-#include "engine/render/presentation.h"
+#include "engine/anim/anim_types.h"
+#include "engine/audio/audio_types.h"
+#include "engine/render/render_types.h"
+#include "engine/ui/ui_types.h"
+#include "game/game_types.h"
 
 namespace sr {
 namespace {
@@ -31,9 +35,15 @@ TEST_P(AssetRanges, OutOfRangeNamesFileKeyAndRange) {
     fs::create_directories(root / c.folder);
     std::ofstream(root / c.folder / "probe.json") << c.def;
     TypeRegistry registry;
-    registerPresentationTypes(registry);
+    registerUiTypes(registry);
+    registerAnimTypes(registry);
+    registerAudioTypes(registry);
+    registerRenderTypes(registry);
+    registerGameTypes(registry);
     Content content(root, registry);
-    registerPresentationAssets(content);
+    registerRenderAssets(content);
+    registerAnimAssets(content);
+    registerAudioAssets(content);
     LoadContext ctx(&content, nullptr);
     std::string err;
     EXPECT_FALSE(content.asset(c.kind, "probe", ctx, err));
