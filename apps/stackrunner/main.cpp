@@ -21,6 +21,10 @@ namespace {
 int validateCommand(const Options& o) {
     std::string dir = o.commandArgs.empty() ? (o.contentDir.empty() ? defaultContentDir() : o.contentDir)
                                             : o.commandArgs[0];
+    if (dir.empty()) {
+        std::cerr << "stackrunner: validate needs a folder, got an empty name\n";
+        return 2;
+    }
     if (o.commandArgs.size() > 1) {
         std::cerr << "validate takes one folder, got " << o.commandArgs.size() << "\n";
         return 2;

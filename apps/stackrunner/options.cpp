@@ -34,24 +34,44 @@ options:
 }
 
 namespace {
+// Whole numbers are plain decimal digits: no sign, no spaces, no "0x" (strtol took ' 10' and
+// "0x10"). Bounded, so nothing wraps on the way to its type.
 bool parseLong(const std::string& s, long& v) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    long x = std::strtol(s.c_str(), &end, 10);
-    if (errno || *end) return false;
-    v = x;
+    if (s.empty() || s.size() > 18 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    v = std::strtol(s.c_str(), nullptr, 10);
     return true;
 }
+// Decimal numbers: digits with an optional fraction and exponent ("0.05", ".5", "1e-3"); no
+// sign, spaces, hex, "inf" or "nan".
 bool parseDouble(const std::string& s, double& v) {
-    if (s.empty()) return false;
-    char* end = nullptr;
+    size_t i = 0, digits = 0;
+    auto run = [&] {
+        size_t n = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++n;
+        return n;
+    };
+    digits += run();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        digits += run();
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (run() == 0) return false;
+    }
+    if (i != s.size()) return false;
     errno = 0;
-    double x = std::strtod(s.c_str(), &end);
-    if (errno || *end || !std::isfinite(x)) return false;
+    double x = std::strtod(s.c_str(), nullptr);
+    if (!std::isfinite(x)) return false;
     v = x;
     return true;
 }
+constexpr long kMaxFrames = 1000000000;
+constexpr double kMaxSeconds = 1000000;
+constexpr float kMinDt = 0.0001f;
+
 }  // namespace
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -65,6 +85,11 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         // "--data-dir --report x" is a forgotten value, not a folder named "--report".
         if (args[i + 1].rfind("--", 0) == 0) {
             error = flag + " needs a value, got the option '" + args[i + 1] + "'";
+            return false;
+        }
+        // An empty folder or file name would quietly mean the default (the home save folder).
+        if (args[i + 1].empty()) {
+            error = flag + " needs a value, got an empty one";
             return false;
         }
         out = args[++i];
@@ -88,17 +113,25 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         } else if (a == "--frames") {
             long n;
             if (!value(a, v)) return false;
-            if (!parseLong(v, n) || n < 0) return error = "--frames expects a whole number of frames, got '" + v + "'", false;
+            if (!parseLong(v, n) || n > kMaxFrames)
+                return error = "--frames expects a whole number of frames (0 to " + std::to_string(kMaxFrames) +
+                               "), got '" + v + "'",
+                       false;
             o.frames = n;
         } else if (a == "--seconds") {
             double s;
             if (!value(a, v)) return false;
-            if (!parseDouble(v, s) || s < 0) return error = "--seconds expects a number of seconds, got '" + v + "'", false;
+            if (!parseDouble(v, s) || s > kMaxSeconds)
+                return error = "--seconds expects a number of seconds (0 to " + std::to_string(int(kMaxSeconds)) +
+                               "), got '" + v + "'",
+                       false;
             o.seconds = s;
         } else if (a == "--dt") {
             double s;
             if (!value(a, v)) return false;
-            if (!parseDouble(v, s) || s <= 0 || s > 1) return error = "--dt expects a frame time in (0, 1] seconds, got '" + v + "'", false;
+            // Checked as the float the game steps with: 1e-50 passed as a double and became 0.
+            if (!parseDouble(v, s) || !(float(s) >= kMinDt && float(s) <= 1.0f))
+                return error = "--dt expects a frame time from 0.0001 to 1 seconds, got '" + v + "'", false;
             o.dt = s;
         } else if (a == "--input") {
             if (!value(a, o.inputFile)) return false;

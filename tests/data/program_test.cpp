@@ -73,7 +73,26 @@ TEST(Program, BadArgumentsExitWithTwoAndNameTheArgument) {
                           Case{"--headless --frames 1 --input /nonexistent.json", "/nonexistent.json"},
                           // An index past int used to wrap round to a scene that does not exist.
                           Case{"--headless --frames 1 --scene 4294967295", "--scene expects a scene index"},
-                          Case{"--headless --frames 1 --data-dir --report -", "--data-dir needs a value, got the option '--report'"}}) {
+                          Case{"--headless --frames 1 --data-dir --report -", "--data-dir needs a value, got the option '--report'"},
+                          // Passed as a double, 0 as the float the game steps with: never ended.
+                          Case{"--headless --seconds 1 --dt 1e-50", "--dt expects a frame time from 0.0001 to 1 seconds, got '1e-50'"},
+                          Case{"--headless --seconds 1 --dt 0", "--dt expects a frame time"},
+                          Case{"--headless --seconds 1 --dt 0x1p-4", "--dt expects a frame time"},
+                          Case{"--headless --seconds nan", "--seconds expects a number of seconds"},
+                          Case{"--headless --seconds 1e300", "--seconds expects a number of seconds (0 to 1000000)"},
+                          Case{"--headless --seconds +1", "--seconds expects a number of seconds"},
+                          // strtol took leading spaces and C's "0x" prefix.
+                          Case{"--headless --frames ' 10'", "--frames expects a whole number of frames (0 to 1000000000), got ' 10'"},
+                          Case{"--headless --frames 0x10", "got '0x10'"},
+                          Case{"--headless --frames -1", "--frames expects a whole number"},
+                          Case{"--headless --frames 1 --scene ' 1'", "--scene expects a scene index"},
+                          Case{"--headless --frames 1 --size ' 100x100'", "--size expects WIDTHxHEIGHT"},
+                          Case{"--headless --frames 1 --size 100x+100", "--size expects WIDTHxHEIGHT"},
+                          // An empty folder silently meant the home save folder.
+                          Case{"--headless --frames 1 --data-dir ''", "--data-dir needs a value, got an empty one"},
+                          Case{"--headless --frames 1 --content ''", "--content needs a value, got an empty one"},
+                          Case{"prefs --data-dir ''", "--data-dir needs a value, got an empty one"},
+                          Case{"validate ''", "validate needs a folder"}}) {
         Result r = run(c.args);
         EXPECT_EQ(r.code, 2) << c.args;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << " -> " << r.out;
