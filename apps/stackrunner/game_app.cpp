@@ -36,6 +36,8 @@ std::string defaultDataDir() {
 GameApp::GameApp() { registerAllTypes(registry_); }
 
 GameApp::~GameApp() {
+    // The ad network goes first: its pending replies point into the game's objects.
+    ads_.reset();
     // Objects go before the systems they registered with, and the saves last.
     world_.reset();
     systems_.reset();
@@ -69,6 +71,11 @@ bool GameApp::start(const Options& options, std::string& error) {
     if (!services_) return false;
 
     systems_ = std::make_unique<EngineSystems>(*world_, *content_);
+
+    // House ads: drawn when something draws the frame; headless no one presses close.
+    ads_ = std::make_unique<HouseAdNetwork>(*world_, !options.headless || !options.screenshot.empty(), options.headless);
+    ads_->setOverrides(options.ads);
+    AdNetwork::install(ads_.get());
 
     if (!options.inputFile.empty()) {
         if (!script_.load(options.inputFile, error)) return false;
@@ -108,6 +115,7 @@ bool GameApp::start(const Options& options, std::string& error) {
         if (error.empty()) error = "the scene failed to load";
         return false;
     }
+    adNetworkStartupHook();
     return true;
 }
 
@@ -154,6 +162,13 @@ nlohmann::json GameApp::report() const {
         r["triangles"] = renderStats_.triangles;
     }
     fillGameReport(*world_, r);
+    if (ads_) {
+        const auto& a = ads_->stats();
+        r["ads"] = {{"requests", a.requests}, {"loaded", a.loaded}, {"load_errors", a.loadErrors},
+                    {"shows", a.shows}, {"opens", a.opens}, {"rewards", a.rewards}, {"closes", a.closes},
+                    {"show_errors", a.showErrors}, {"banners", a.bannersDisplayed},
+                    {"ad_on_screen", ads_->adOnScreen()}, {"banner_on_screen", ads_->bannerOnScreen()}};
+    }
     return r;
 }
 

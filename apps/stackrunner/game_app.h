@@ -14,6 +14,7 @@
 #include "engine/data/content.h"
 #include "engine/render/render_list.h"
 #include "game/game_types.h"
+#include "platform/sdk/house_ad_network.h"
 
 namespace sr::app {
 
@@ -40,6 +41,7 @@ public:
     void setRenderStats(const render::RenderStats& stats) { renderStats_ = stats; hasRenderStats_ = true; }
 
     World& world() { return *world_; }
+    HouseAdNetwork* ads() { return ads_.get(); }
     Content& content() { return *content_; }
     long framesRun() const { return frames_; }
     nlohmann::json report() const;
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<World> world_;
     std::unique_ptr<EngineSystems> systems_;
     std::unique_ptr<GameServices> services_;
+    std::unique_ptr<HouseAdNetwork> ads_;
     InputScript script_;
     bool hasScript_ = false;
     long frames_ = 0;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/sdk/house_ad_network.h"
+
 namespace sr::app {
 
 const char* usageText() {
@@ -29,6 +31,10 @@ options:
   --report FILE|-        write a JSON summary at exit (- for standard output)
   --screenshot FILE.png  render with the real renderer and write the last frame
   --content DIR          the content folder (default: the one shipped with the game)
+  --ads SPEC             how the house ads behave, over their authored settings: key=value
+                         pairs split by ';' (fill=0..1, latency=S, reward_time=S,
+                         close_after=S, error=none|load|show, watch=S, replies=open,close,
+                         reward,error, gap=S, seed=N); may be given more than once
   --help                 this text
 )";
 }
@@ -153,6 +159,11 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!value(a, o.screenshot)) return false;
         } else if (a == "--content") {
             if (!value(a, o.contentDir)) return false;
+        } else if (a == "--ads") {
+            if (!value(a, v)) return false;
+            HouseAdSettings check;
+            if (!check.applySpec(v, error)) return false;
+            o.ads.push_back(v);
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return error = "unknown option '" + a + "' (see --help)", false;
         } else if (!commandSeen && (a == "validate" || a == "prefs" || a == "run")) {

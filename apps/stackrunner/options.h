@@ -23,6 +23,7 @@ struct Options {
     std::string reportFile;  // "-" for stdout
     std::string screenshot;
     std::string contentDir;
+    std::vector<std::string> ads;  // --ads specs, applied in order over the authored ad settings
     bool help = false;
 };
 

@@ -45,3 +45,9 @@ public:
 };
 
 }  // namespace sr
+
+namespace sr {
+// The start-up hook: the program runs it once per launch, right after the first scene has
+// loaded, so the network is initialised before the ad loader's first request.
+void adNetworkStartupHook();
+}  // namespace sr

@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/type_builder.h"
+#include "game/ads/ad_network_settings.h"
 #include "game/ads/zone_codec.h"
 
 namespace sr {
@@ -12,6 +13,7 @@ Handle<VelmoraAdManager> VelmoraAdManager::Instance;
 
 void VelmoraAdManager::reflect(TypeRegistry& r) {
     VelmoraAd::reflect(r);
+    AdNetworkSettings::reflect(r);
     // Before the game's other behaviours, so a scene's first frame can already ask for ads.
     TypeBuilder<VelmoraAdManager>(r, "VelmoraAdManager")
         .order(-300)
