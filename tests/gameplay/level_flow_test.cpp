@@ -1,0 +1,368 @@
+// The way from one level to the next as the player plays it: the boot scene, the start screen,
+// the win and lose panels and their controls, pressed as a player presses them, through the
+// headless runner on a fresh data folder each.
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/game_object.h"
+#include "engine/prefs/date_text.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
+#include "game/effects/gem_ui.h"
+#include "game/levels/game_manager.h"
+#include "game/levels/joystick_guide.h"
+#include "game/levels/level_progress_circle.h"
+#include "game/levels/player_prefs.h"
+#include "game/ui/ui_manager.h"
+#include "game/ui/win_panel.h"
+#include "harness.h"
+
+namespace sr::test {
+namespace {
+
+using nlohmann::json;
+
+// A HUD object by its path under the HUD, shown or not.
+GameObject* hudObject(World&, const std::string& path) {
+    UIManager* ui = UIManager::Instance.get();
+    Transform* t = ui ? ui->transform().find(path) : nullptr;
+    return t ? &t->gameObject() : nullptr;
+}
+
+// Presses and releases the pointer on the centre of a HUD control, as a finger would.
+void press(Scenario& s, const std::string& path) {
+    GameObject* o = hudObject(s.world(), path);
+    ASSERT_NE(o, nullptr) << path;
+    ASSERT_TRUE(o->activeInHierarchy()) << path << " is not showing";
+    auto* rt = o->getComponent<RectTransform>();
+    ASSERT_NE(rt, nullptr);
+    auto rect = rt->screenRect();
+    ASSERT_TRUE(rect);
+    s.world().input().pointerDown(rect->center());
+    s.frames(2);
+    s.world().input().pointerUp(rect->center());
+    s.frames(1);
+}
+
+// Boots, waits for the level scene and taps the start screen.
+void bootAndStart(Scenario& s) {
+    s.seconds(1.2);
+    ASSERT_EQ(s.report()["panel"], "start");
+    press(s, "StartMenu");
+    ASSERT_EQ(s.report()["panel"], "game");
+}
+
+void giveGems(Scenario& s, int n) {
+    UIManager* ui = UIManager::Instance.get();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_NE(s.player(), nullptr);
+    // Picked up on the track: each flies to the wallet and counts when it lands.
+    for (int i = 0; i < n; ++i) ui->CollectGem(s.player()->transform().position() + glm::vec3(0, 1, 2));
+    s.seconds(1.2);
+}
+
+TEST(LevelFlow, BootToLevelOneWinNextLevelTwoWithTheLevelAndWalletSaved) {
+    Scenario s("#0");
+    PlayerPrefs::setInt("Gem", 100);
+    EXPECT_EQ(s.report()["scene_index"], 0);
+    s.seconds(0.9);
+    EXPECT_EQ(s.report()["scene_index"], 0) << "the boot scene waits a second";
+    bootAndStart(s);
+    EXPECT_EQ(s.report()["scene_index"], 1);
+    EXPECT_EQ(s.report()["level"], 1);
+    giveGems(s, 7);
+    EXPECT_EQ(s.report()["wallet"], 107);
+    EXPECT_EQ(s.report()["round_gems"], 7);
+
+    s.world().input().keyDown("space");  // the development shortcut wins at once
+    s.frames(1);
+    s.world().input().keyUp("space");
+    ASSERT_EQ(s.report()["outcome"], "win");
+    s.seconds(0.45);
+    EXPECT_EQ(s.report()["panel"], "game") << "the win panel waits half a second";
+    s.seconds(0.1);
+    ASSERT_EQ(s.report()["panel"], "win");
+    EXPECT_FALSE(hudObject(s.world(), "LevelBar")->activeSelf()) << "the level bar goes with the run";
+    s.seconds(1.0);
+    auto* mult = hudObject(s.world(), "WinPanel/Card/Multiplier")->getComponent<Text>();
+    auto* earned = hudObject(s.world(), "WinPanel/Card/Earned/Count")->getComponent<Text>();
+    const int m = s.report()["multiplier"].get<int>();
+    EXPECT_EQ(mult->text, std::to_string(m) + " X");
+    EXPECT_EQ(earned->text, std::to_string(7 * m)) << "the run's gems have counted up to their total";
+    EXPECT_FALSE(hudObject(s.world(), "WinPanel/Card/Buttons/PrizeBtn")->activeSelf());
+
+    press(s, "WinPanel/Card/Buttons/NextBtn");
+    s.frames(1);
+    EXPECT_EQ(s.report()["scene_index"], 2);
+    EXPECT_EQ(s.report()["level"], 2);
+    EXPECT_EQ(s.report()["panel"], "start");
+    EXPECT_EQ(PlayerPrefs::getInt("CurrentLevel", 0), 2);
+    EXPECT_EQ(PlayerPrefs::getInt("Gem", 0), 107 + 7 * m);
+    EXPECT_EQ(s.report()["wallet"], 107 + 7 * m) << "the new HUD starts from the saved wallet";
+    EXPECT_FALSE(PlayerPrefs::hasKey("SelectedSeed")) << "the generated scene is reached without a new seed";
+}
+
+TEST(LevelFlow, ADeathShowsTheLosePanelAndRestartReplaysTheLevelWithTheRunsGemsSaved) {
+    Scenario s("#0");
+    PlayerPrefs::setInt("Gem", 100);
+    bootAndStart(s);
+    giveGems(s, 7);
+    // One cube, straight ahead: the first wall takes it.
+    for (int f = 0; f < 300 && s.report()["outcome"] == "running"; ++f) s.frames(1);
+    ASSERT_EQ(s.report()["outcome"], "death");
+    s.seconds(0.95);
+    EXPECT_EQ(s.report()["panel"], "game") << "the lose panel waits a second";
+    s.seconds(0.1);
+    ASSERT_EQ(s.report()["panel"], "lose");
+    EXPECT_EQ(PlayerPrefs::getInt("Gem", 0), 100) << "nothing is saved before a way out is chosen";
+
+    press(s, "LosePanel/Card/Buttons/RetryBtn");
+    s.frames(1);
+    EXPECT_EQ(s.report()["scene_index"], 1);
+    EXPECT_EQ(s.report()["level"], 1);
+    EXPECT_EQ(s.report()["panel"], "start");
+    EXPECT_EQ(PlayerPrefs::getInt("Gem", 0), 114) << "107 live plus the run's 7";
+    EXPECT_EQ(s.report()["wallet"], 114);
+    EXPECT_EQ(PlayerPrefs::getInt("CurrentLevel", 1), 1);
+}
+
+TEST(LevelFlow, ASkipWithNoAdReadyChangesNothing) {
+    Scenario s("#0");
+    bootAndStart(s);
+    s.seconds(4.2);
+    ASSERT_EQ(s.report()["panel"], "lose");
+    press(s, "LosePanel/Card/Buttons/SkipBtn");
+    s.seconds(0.5);
+    EXPECT_EQ(s.report()["scene_index"], 1);
+    EXPECT_EQ(s.report()["panel"], "lose");
+    EXPECT_FALSE(PlayerPrefs::hasKey("Gem"));
+}
+
+TEST(LevelFlow, WinningLevelFiveOffersThePrizeInsteadOfTheNextLevel) {
+    Scenario s("#0");
+    PlayerPrefs::setInt("CurrentLevel", 5);
+    PlayerPrefs::setInt("Gem", 100);
+    bootAndStart(s);
+    EXPECT_EQ(s.report()["scene_index"], 2) << "level 5 is played in the last scene of three";
+    EXPECT_EQ(s.report()["level"], 5);
+    giveGems(s, 7);
+    s.player()->Win();
+    s.seconds(1.5);
+    ASSERT_EQ(s.report()["panel"], "win");
+    EXPECT_TRUE(hudObject(s.world(), "WinPanel/Card/Buttons/PrizeBtn")->activeSelf());
+    EXPECT_FALSE(hudObject(s.world(), "WinPanel/Card/Buttons/NextBtn")->activeSelf());
+    const int m = s.player()->lastMultiplier();
+
+    press(s, "WinPanel/Card/Buttons/PrizeBtn");
+    EXPECT_EQ(s.report()["panel"], "prize");
+    EXPECT_EQ(s.report()["wallet"], 107 + 7 * m) << "the run's gems join the live wallet when the panel opens";
+    EXPECT_EQ(PlayerPrefs::getInt("Gem", 0), 100);
+    UIManager::Instance->AddGem(4, true);  // prize shares arriving
+    UIManager::Instance->AddGem(4, true);
+    press(s, "PrizePanel/Card/Buttons/CloseBtn");
+    s.frames(1);
+    EXPECT_EQ(PlayerPrefs::getInt("Gem", 0), 115 + 7 * m);
+    EXPECT_EQ(s.report()["level"], 6);
+    EXPECT_EQ(s.report()["scene_index"], 2);
+    const int seed = PlayerPrefs::getInt("SelectedSeed", -1);
+    EXPECT_GE(seed, 0) << "a level past the scene list stores a new seed";
+    EXPECT_LT(seed, 500);
+}
+
+struct AwayCase {
+    const char* name;
+    std::string lastPlay;  // empty: 2.5 hours ago
+    int wallet;
+};
+
+class AwayTime : public ::testing::TestWithParam<AwayCase> {};
+
+TEST_P(AwayTime, TheLevelStartGrantsTheGemsOfTheHoursSinceTheLastQuit) {
+    const AwayCase& c = GetParam();
+    Scenario s("#0", json::array(), c.name);
+    const std::string text =
+        c.lastPlay.empty() ? formatLocalDateTime(localNow() - std::chrono::seconds(9000)) : c.lastPlay;
+    PlayerPrefs::setString("LastPlay", text);
+    s.seconds(1.2);
+    ASSERT_EQ(s.report()["scene_index"], 1);
+    EXPECT_EQ(s.report()["wallet"], c.wallet);
+    EXPECT_EQ(s.report()["panel"], "start") << "the level plays on";
+    EXPECT_EQ(PlayerPrefs::getInt("Gem", 0), 0) << "the reward waits for the wallet's next save";
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelFlow, AwayTime,
+                         ::testing::Values(AwayCase{"two_and_a_half_hours", "", 25},
+                                           AwayCase{"text_that_does_not_parse", "yesterday-ish", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LevelFlow, QuittingRecordsTheTimeForTheNextStart) {
+    Scenario s("#0");
+    s.seconds(1.2);
+    s.world().appQuit();
+    auto t = parseLocalDateTime(PlayerPrefs::getString("LastPlay"));
+    ASSERT_TRUE(t);
+    EXPECT_LE(std::chrono::abs(localNow() - *t), std::chrono::seconds(2));
+}
+
+struct BootCase {
+    const char* name;
+    int stored;  // 0: none stored
+    int scene;
+};
+
+class Boot : public ::testing::TestWithParam<BootCase> {};
+
+TEST_P(Boot, LoadsTheSceneOfTheSavedLevel) {
+    const BootCase& c = GetParam();
+    Scenario s("#0", json::array(), c.name);
+    if (c.stored) PlayerPrefs::setInt("CurrentLevel", c.stored);
+    s.seconds(1.1);
+    EXPECT_EQ(s.report()["scene_index"], c.scene);
+    if (c.stored > 0) EXPECT_EQ(s.report()["level"], c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelFlow, Boot,
+                         ::testing::Values(BootCase{"fresh_save", 0, 1}, BootCase{"level_one", 1, 1},
+                                           BootCase{"level_two_is_the_last_scene", 2, 2},
+                                           BootCase{"beyond_the_last_scene", 57, 2},
+                                           BootCase{"damaged_below_one", -3, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LevelFlow, TheCircularBadgeKeepsOneInstanceAcrossScenes) {
+    Scenario s("#0");
+    s.frames(1);
+    Handle<LevelProgress_Circle> circle = LevelProgress_Circle::instance;
+    ASSERT_TRUE(circle);
+    s.seconds(1.2);
+    ASSERT_EQ(s.report()["scene_index"], 1);
+    EXPECT_EQ(LevelProgress_Circle::instance.get(), circle.get()) << "it survived the load";
+    circle->RefreshAll(12);
+    EXPECT_EQ(circle->num1_text->text, "12");
+    EXPECT_EQ(circle->num2_text->text, "13");
+    EXPECT_FLOAT_EQ(circle->fillImage->fillAmount(), 0.0f);
+    circle->Fill_Change(1.0f);
+    s.frames(1);
+    EXPECT_NEAR(circle->fillImage->fillAmount(), 0.1f, 1e-6f);
+    s.frames(1);
+    EXPECT_NEAR(circle->fillImage->fillAmount(), 0.19f, 1e-6f);
+    circle->isTestNum = true;
+    circle->testLevel = 3;
+    circle->RefreshAll(40);
+    EXPECT_EQ(circle->num1_text->text, "3");
+    EXPECT_EQ(circle->num2_text->text, "4");
+}
+
+TEST(Hud, TheProgressBarFillsAsThePlayerNearsTheFinishAndCompletesAtTheEndMarker) {
+    Scenario s("#1", tap(0.1));
+    s.seconds(2.0);
+    UIManager* ui = UIManager::Instance.get();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(ui->FinishStep) << "the level manager handed over \"FnishSteps\"";
+    const float fill = ui->LevelProgressBar->fillAmount();
+    EXPECT_GT(fill, 0.05f);
+    EXPECT_LT(fill, 0.3f);
+    EXPECT_FLOAT_EQ(ui->Pointer->anchorMin.x, fill);
+    ui->FinishProgressBar();
+    EXPECT_FLOAT_EQ(ui->LevelProgressBar->fillAmount(), 1.0f);
+    EXPECT_FLOAT_EQ(ui->Pointer->anchorMax.x, 1.0f);
+    s.frames(5);
+    EXPECT_FLOAT_EQ(ui->LevelProgressBar->fillAmount(), 1.0f) << "no finish step: the bar stays full";
+}
+
+TEST(Hud, TheWalletKeepsItsLiveAndSavedFormsApartUntilASavePoint) {
+    Scenario s("#0");
+    PlayerPrefs::setInt("Gem", 100);
+    s.seconds(1.1);
+    UIManager* ui = UIManager::Instance.get();
+    ASSERT_NE(ui, nullptr);
+    ui->AddGem(7, true);
+    EXPECT_EQ(ui->currentGemNum(), 107);
+    EXPECT_EQ(UIManager::GemNum(), 100) << "gains are live only";
+    ui->SetMutliplier(3);
+    EXPECT_EQ(ui->RoundCollectedGems, 21);
+    EXPECT_EQ(ui->Multiplier_txt->text, "3 X");
+    EXPECT_EQ(ui->CollectedGemNum_txt->text, "21");
+    ui->AddGem(-58, false);
+    EXPECT_FALSE(ui->UseGem(50)) << "49 is not enough";
+    EXPECT_EQ(ui->currentGemNum(), 49);
+    EXPECT_EQ(UIManager::GemNum(), 100);
+    ui->AddGem(1, false);
+    EXPECT_TRUE(ui->UseGem(50));
+    EXPECT_EQ(ui->currentGemNum(), 0);
+    EXPECT_EQ(UIManager::GemNum(), 0) << "a spending is saved at once";
+    EXPECT_EQ(ui->GemNum_txt->text, "0");
+}
+
+TEST(Hud, ASecondTouchOfTheStartScreenDoesNothing) {
+    Scenario s("#1", tap(0.1));
+    s.seconds(0.5);
+    ASSERT_TRUE(UIManager::Instance->hasStartedGames());
+    s.player()->SpeedMultiplier = 1.3f;
+    UIManager::Instance->OnScreenTouch();
+    EXPECT_FLOAT_EQ(s.player()->SpeedMultiplier, 1.3f);
+}
+
+TEST(GemFly, AnIconArrivesOnceOnTheFirstFrameAfterItsMoveTimeAndGoesBackToItsPool) {
+    Scenario s("#1");
+    s.frames(1);
+    UIManager* ui = UIManager::Instance.get();
+    ASSERT_NE(ui, nullptr);
+    int arrived = 0;
+    Gem_UI* gem = Gem_UI::Create(ui->GemProto, ui->transform(), {-100, -200, 0}, {300, 800, 0}, 3,
+                                 [&](int amount, bool toRound) {
+                                     EXPECT_EQ(amount, 3);
+                                     EXPECT_TRUE(toRound);
+                                     ++arrived;
+                                 });
+    ASSERT_NE(gem, nullptr);
+    gem->MoveTime = 1.0f;
+    gem->MoveCurve = AnimationCurve::piecewiseLinear({{0, -0.5f}, {0.5f, 1.6f}, {1, 1}});  // dips and overshoots
+    float before = 0.0f;
+    for (int f = 0; f < 70 && !arrived; ++f) {
+        before = gem->time;
+        s.frames(1);
+        const glm::vec3 p = gem->transform().localPosition();
+        EXPECT_GE(p.x, -100.0f - 1e-3f);
+        EXPECT_LE(p.x, 300.0f + 1e-3f) << "the weight is clamped";
+    }
+    ASSERT_EQ(arrived, 1);
+    EXPECT_LT(before, 1.0f) << "not a frame late";
+    EXPECT_GE(gem->time, 1.0f) << "not before a second has passed";
+    EXPECT_EQ(gem->transform().localPosition(), glm::vec3(300, 800, 0)) << "it lands on the end of the curve";
+    EXPECT_FALSE(gem->gameObject().activeSelf()) << "back in its pool";
+    s.frames(5);
+    EXPECT_EQ(arrived, 1);
+    gem->transform().setLocalScale(glm::vec3(3.0f));
+    Gem_UI* again = Gem_UI::Create(ui->GemProto, ui->transform(), {10, 20, 0}, {0, 0, 0}, 1, [](int, bool) {});
+    ASSERT_EQ(again, gem) << "the pool hands the same icon out again";
+    EXPECT_EQ(again->transform().localScale(), glm::vec3(1.0f));
+    EXPECT_EQ(again->transform().localPosition(), glm::vec3(10, 20, 0));
+    EXPECT_EQ(again->time, 0.0f);
+}
+
+TEST(TouchPadGuide, TheDragSinceThePressIsScaledByTheScreenWidth) {
+    Scenario s("#1", tap(0.1));
+    s.seconds(0.5);
+    auto* guide = hudObject(s.world(), "GameMenu/TouchArea")->getComponent<JoyStickGuide>();
+    ASSERT_NE(guide, nullptr);
+    s.world().input().pointerDown({200, 600});
+    s.frames(1);
+    s.world().input().pointerMove({470, 600});
+    s.frames(1);
+    s.world().input().pointerMove({740, 600});
+    s.frames(1);
+    EXPECT_EQ(guide->mousePos_start, glm::vec3(200, 600, 0));
+    EXPECT_EQ(guide->mousePos_distance, glm::vec3(270, 0, 0));
+    const glm::vec3 v = guide->MouseMove_Length();
+    EXPECT_NEAR(v.x, 1.5f, 1e-5f);
+    EXPECT_EQ(v.y, 0.0f);
+    EXPECT_EQ(guide->mousePad_current->transform().localPosition(), glm::vec3(740 - 540, 600 - 960, 0));
+    s.world().input().pointerUp({740, 600});
+    s.frames(1);
+    EXPECT_EQ(guide->mousePos_current, glm::vec3(740, 600, 0)) << "the pads stay where they were";
+}
+
+}  // namespace
+}  // namespace sr::test
