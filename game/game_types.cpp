@@ -25,6 +25,8 @@
 #include "engine/prefs/prefs_store.h"
 #include "game/ads/velmora_ad_manager.h"
 #include "game/levels/player_prefs.h"
+#include "game/services/firebase_manager.h"
+#include "game/services/local_notification_manager.h"
 #include "game/services/monetization_tools_manager.h"
 
 namespace sr {
@@ -32,6 +34,8 @@ namespace sr {
 void registerGameTypes(TypeRegistry& registry) {
     MonetizationToolsManager::reflect(registry);
     VelmoraAdManager::reflect(registry);
+    FirebaseManager::reflect(registry);
+    LocalNotificationManager::reflect(registry);
     HyperAudioManager::reflect(registry);
     PooledBehaviour::reflect(registry);
     Pool::reflect(registry);

@@ -10,6 +10,8 @@
 
 #include "engine/core/log.h"
 #include "game/game_types.h"
+#include "game/services/service_sdks.h"
+#include "platform/sdk/service_standins.h"
 
 namespace sr::app {
 
@@ -41,6 +43,8 @@ GameApp::~GameApp() {
     // Objects go before the systems they registered with, and the saves last.
     world_.reset();
     systems_.reset();
+    if (sdks_) ServiceSdks::install(nullptr);
+    sdks_.reset();
     services_.reset();
 }
 
@@ -69,6 +73,11 @@ bool GameApp::start(const Options& options, std::string& error) {
     }
     services_ = GameServices::start(*world_, dataDir, error);
     if (!services_) return false;
+    std::string sdkError;
+    sdk::StandInSettings sdkSettings = sdk::readStandInSettings(contentDir, sdkError);
+    if (!sdkError.empty()) Log::warn(sdkError);
+    sdks_ = std::make_unique<sdk::ServiceStandIns>(dataDir, contentDir, sdkSettings);
+    ServiceSdks::install(&sdks_->table());
 
     systems_ = std::make_unique<EngineSystems>(*world_, *content_);
 

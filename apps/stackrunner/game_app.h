@@ -16,6 +16,10 @@
 #include "game/game_types.h"
 #include "platform/sdk/house_ad_network.h"
 
+namespace sr::sdk {
+class ServiceStandIns;
+}
+
 namespace sr::app {
 
 class GameApp {
@@ -54,6 +58,7 @@ private:
     std::unique_ptr<EngineSystems> systems_;
     std::unique_ptr<GameServices> services_;
     std::unique_ptr<HouseAdNetwork> ads_;
+    std::unique_ptr<sdk::ServiceStandIns> sdks_;  // analytics, app services, notifications
     InputScript script_;
     bool hasScript_ = false;
     long frames_ = 0;

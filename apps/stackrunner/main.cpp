@@ -12,6 +12,7 @@
 #include "engine/data/content.h"
 #include "engine/physics/physics_world.h"
 #include "apps/stackrunner/prefs_command.h"
+#include "platform/sdk/service_standins.h"
 
 using namespace sr;
 using namespace sr::app;
@@ -64,6 +65,11 @@ int main(int argc, char** argv) {
     if (o.command == "validate") return validateCommand(o);
     if (o.command == "prefs") {
         return runPrefsCommand(o.commandArgs, o.dataDir.empty() ? defaultDataDir() : o.dataDir, std::cout, std::cerr);
+    }
+    if (o.command == "notifications") {
+        std::string contentDir = o.contentDir.empty() ? defaultContentDir() : o.contentDir;
+        return sdk::listNotifications(o.dataDir.empty() ? defaultDataDir() : o.dataDir,
+                                      sdk::ServiceStandIns::iconDir(contentDir), systemLocalNow(), std::cout, std::cerr);
     }
     if (o.headless && o.screenshot.empty()) return runHeadless(o);
     return runWindowed(o);

@@ -17,6 +17,7 @@ commands:
   validate [DIR]         check every scene and template of DIR (default: the content folder)
   prefs                  print the saved progress; also: prefs set KEY int:N|text:S,
                          prefs unset KEY, prefs clear
+  notifications          list the local notifications scheduled in the data folder
 
 options:
   --headless             run without window or sound
@@ -166,7 +167,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.ads.push_back(v);
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return error = "unknown option '" + a + "' (see --help)", false;
-        } else if (!commandSeen && (a == "validate" || a == "prefs" || a == "run")) {
+        } else if (!commandSeen && (a == "validate" || a == "prefs" || a == "notifications" || a == "run")) {
             // The command may stand anywhere among the options: "--data-dir D prefs" works too.
             o.command = a;
             commandSeen = true;

@@ -8,7 +8,7 @@
 namespace sr::app {
 
 struct Options {
-    std::string command = "run";  // run | validate | prefs
+    std::string command = "run";  // run | validate | prefs | notifications
     std::vector<std::string> commandArgs;  // what follows validate/prefs
     bool headless = false;
     std::optional<int> scene;

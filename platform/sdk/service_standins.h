@@ -1,0 +1,47 @@
+#pragma once
+// Every service SDK stand-in of one run, built from the data folder and the content's SDK
+// settings, and the table the game reads them through.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "game/services/service_sdks.h"
+#include "platform/sdk/analytics_standins.h"
+#include "platform/sdk/app_services_standin.h"
+#include "platform/sdk/notification_store.h"
+
+namespace sr::sdk {
+
+struct StandInSettings {
+    OutboxAnalytics::Config analytics;
+    WorkerAppServices::Settings appServices;
+    std::uintmax_t outboxMaxBytes = EventOutbox::kDefaultMaxBytes;
+};
+
+// Reads "<contentDir>/sdk.json" ({"analytics": {"gameKey"}, "appServices": {"checkDelaySeconds"},
+// "outboxMaxBytes"}); SR_APP_SERVICES_FAULT in the environment makes the dependency check fault
+// with its text. A bad value is named in `error` (file and key) and its default kept.
+StandInSettings readStandInSettings(const std::filesystem::path& contentDir, std::string& error);
+
+class ServiceStandIns {
+public:
+    ServiceStandIns(const std::filesystem::path& dataDir, const std::filesystem::path& contentDir,
+                    const StandInSettings& settings);
+    ServiceStandIns(const ServiceStandIns&) = delete;
+    ServiceStandIns& operator=(const ServiceStandIns&) = delete;
+
+    // The icons are the content's icons/ folder.
+    static std::filesystem::path iconDir(const std::filesystem::path& contentDir) { return contentDir / "icons"; }
+
+    const ServiceSdks& table() const { return table_; }
+    OutboxAttribution attribution;
+    OutboxAnalytics analytics;
+    WorkerAppServices appServices;
+    StoredNotifications notifications;
+
+private:
+    ServiceSdks table_;
+};
+
+}  // namespace sr::sdk
