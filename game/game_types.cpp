@@ -85,6 +85,7 @@ GameServices::~GameServices() {
 }
 
 void fillGameReport(World& world, nlohmann::json& report) {
+    report["app_services_initialized"] = FirebaseManager::IsInitialized();
     report["scene_index"] = world.activeSceneIndex();
     report["level"] = GameManager::Instance ? nlohmann::json(GameManager::Instance->CurrentLevelIndex) : nlohmann::json(nullptr);
     if (UIManager* ui = UIManager::Instance.get()) {

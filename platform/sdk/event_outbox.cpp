@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +21,7 @@ std::string utcTimestampNow() {
     long ms = long(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     std::tm tm{};
     gmtime_r(&secs, &tm);
-    char buf[40];
+    char buf[96];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
     return buf;
@@ -41,17 +42,27 @@ bool EventOutbox::appendLine(const std::string& line) {
     std::error_code ec;
     std::uintmax_t size = fs::exists(file_, ec) ? fs::file_size(file_, ec) : 0;
     if (ec) size = 0;
-    if (size + bytes.size() > maxBytes_ && !compactFor(bytes.size())) return false;
+    // Checked first: an event that can never fit must not empty the outbox on its way out.
     if (bytes.size() > maxBytes_) {
         Log::warn("event outbox: an event of " + std::to_string(bytes.size()) + " bytes is larger than the outbox (" +
                   std::to_string(maxBytes_) + " bytes) and was dropped");
         return false;
     }
+    if (size + bytes.size() > maxBytes_ && !compactFor(bytes.size())) return false;
+    // A line cut short by a crash is closed first, so it cannot swallow this event.
+    if (size > 0 && !endsWithNewline()) bytes.insert(bytes.begin(), '\n');
     if (!appendDurably(file_, bytes, error)) {
         Log::warn("event outbox: " + error + "; the event was dropped");
         return false;
     }
     return true;
+}
+
+bool EventOutbox::endsWithNewline() const {
+    std::ifstream in(file_, std::ios::binary | std::ios::ate);
+    if (!in || in.tellg() <= 0) return true;
+    in.seekg(-1, std::ios::end);
+    return in.get() == '\n';
 }
 
 // Drops the oldest lines until `incoming` more bytes fit.

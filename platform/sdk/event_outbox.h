@@ -28,6 +28,7 @@ public:
 
 private:
     bool compactFor(std::size_t incoming);
+    bool endsWithNewline() const;
 
     std::filesystem::path file_;
     std::uintmax_t maxBytes_;

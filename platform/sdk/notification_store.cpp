@@ -66,7 +66,7 @@ std::string formatLocalTime(LocalMillis t) {
     auto day = floor<days>(t);
     year_month_day ymd{day};
     hh_mm_ss<milliseconds> hms{t - day};
-    char buf[48];
+    char buf[96];
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d", int(ymd.year()), unsigned(ymd.month()),
                   unsigned(ymd.day()), int(hms.hours().count()), int(hms.minutes().count()),
                   int(hms.seconds().count()));
@@ -233,7 +233,7 @@ int listNotifications(const fs::path& dataDir, const fs::path& iconDir, LocalMil
     out << list.size() << (list.size() == 1 ? " notification" : " notifications") << " scheduled\n";
     for (auto& s : list) {
         const LocalNotification& n = s.notification;
-        out << "\n" << formatLocalTime(n.fireTime) << (n.fireTime <= now ? " (passed)" : "") << "  on " << s.channelId
+        out << "\n" << formatLocalTime(std::chrono::floor<std::chrono::seconds>(n.fireTime)) << (n.fireTime <= now ? " (passed)" : "") << "  on " << s.channelId
             << "\n  title: " << n.title << "\n  body:  " << n.text << "\n  icons: small " << icon(n.smallIcon)
             << ", large " << icon(n.largeIcon) << "\n";
     }

@@ -20,6 +20,22 @@ struct RecordingAnalytics : AnalyticsSdk {
     void initialize() override { ++initialized; }
 };
 
+struct RecordingNotifications : LocalNotificationService {
+    struct Sent {
+        std::string channelId;
+        LocalNotification notification;
+    };
+    std::vector<NotificationChannel> channels;
+    std::vector<Sent> scheduled;  // what is scheduled now
+    int sendCount = 0;
+    void registerChannel(const NotificationChannel& c) override { channels.push_back(c); }
+    void cancelAllScheduled() override { scheduled.clear(); }
+    int sendNotification(const LocalNotification& n, const std::string& channelId) override {
+        scheduled.push_back({channelId, n});
+        return ++sendCount;
+    }
+};
+
 // Installs `sdks` while alive.
 class InstalledSdks {
 public:

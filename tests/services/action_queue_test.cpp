@@ -1,0 +1,69 @@
+// The queue that hands work from worker threads to the main thread. Built a second time under
+// ThreadSanitizer (see CMakeLists.txt), which fails the run on any data race.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "game/services/action_queue.h"
+
+namespace sr::test {
+namespace {
+
+TEST(ActionQueue, EveryActionFromSeveralThreadsRunsOnTheDrainingThreadOnceAndInOrderPerThread) {
+    constexpr int kThreads = 6;
+    constexpr int kPerThread = 2000;
+    LockedActionQueue queue;
+    const std::thread::id main = std::this_thread::get_id();
+    // Written only by actions, which run on the main thread: a race here is a fault the sanitizer sees.
+    std::vector<std::vector<int>> seen(kThreads);
+    int offMain = 0;
+    std::atomic<int> producersDone{0};
+
+    std::vector<std::thread> producers;
+    for (int t = 0; t < kThreads; ++t)
+        producers.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i)
+                queue.Enqueue([&, t, i] {
+                    if (std::this_thread::get_id() != main) ++offMain;
+                    seen[size_t(t)].push_back(i);
+                });
+            producersDone.fetch_add(1);
+        });
+    // Frames on the main thread drain while the producers are still queueing.
+    int frames = 0;
+    while (producersDone.load() < kThreads) {
+        queue.Drain();
+        ++frames;
+        std::this_thread::yield();
+    }
+    for (auto& p : producers) p.join();
+    queue.Drain();
+
+    EXPECT_EQ(offMain, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(seen[size_t(t)].size(), size_t(kPerThread)) << "thread " << t;
+        for (int i = 0; i < kPerThread; ++i) ASSERT_EQ(seen[size_t(t)][size_t(i)], i) << "thread " << t;
+    }
+    EXPECT_FALSE(queue.HasElements());
+    EXPECT_GT(frames, 0);
+}
+
+TEST(ActionQueue, ADrainRunsWhatIsQueuedDuringItInTheSameDrainAndNeverUnderTheLock) {
+    LockedActionQueue queue;
+    std::vector<std::string> ran;
+    queue.Enqueue([&] {
+        ran.push_back("first");
+        // Would deadlock if actions ran under the lock.
+        queue.Enqueue([&] { ran.push_back("queued by first"); });
+    });
+    queue.Enqueue([&] { ran.push_back("second"); });
+    queue.Drain();
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "queued by first"}));
+    EXPECT_FALSE(queue.HasElements());
+}
+
+}  // namespace
+}  // namespace sr::test

@@ -1,0 +1,92 @@
+// The program as it runs: the services start with the first scene, and a run that quits leaves
+// its notifications scheduled in the data folder for the next launch and the listing.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/stackrunner/game_app.h"
+#include "platform/sdk/notification_store.h"
+#include "platform/sdk/service_standins.h"
+
+namespace sr::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HeadlessRun : public ::testing::Test {
+protected:
+    HeadlessRun() {
+        dir = fs::temp_directory_path() / ("sr_services_run_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+    }
+    ~HeadlessRun() override {
+        ::unsetenv("SR_APP_SERVICES_FAULT");
+        fs::remove_all(dir);
+    }
+    // Runs the shipped start scene for a while, with time for the dependency check, then quits.
+    nlohmann::json run() {
+        app::GameApp app;
+        app::Options o;
+        o.headless = true;
+        o.contentDir = SR_CONTENT_DIR;
+        o.dataDir = dir.string();
+        std::string error;
+        EXPECT_TRUE(app.start(o, error)) << error;
+        for (int i = 0; i < 10; ++i) app.frame(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        for (int i = 0; i < 10; ++i) app.frame(1.0f / 60.0f);
+        nlohmann::json report = app.report();
+        EXPECT_TRUE(app.finish(error)) << error;
+        return report;
+    }
+    fs::path dir;
+};
+
+TEST_F(HeadlessRun, AQuitLeavesTheListScheduledInTheDataFolder) {
+    nlohmann::json report = run();
+    EXPECT_EQ(report.at("app_services_initialized"), true);
+
+    sdk::StoredNotifications::Contents c;
+    std::string error;
+    ASSERT_TRUE(sdk::StoredNotifications::load(dir / sdk::StoredNotifications::kFileName, c, error)) << error;
+    ASSERT_EQ(c.channels.size(), 1u);
+    EXPECT_EQ(c.channels[0].id, "stackrunner_channel");
+    ASSERT_EQ(c.scheduled.size(), 3u);
+    using namespace std::chrono;
+    auto first = c.scheduled[0].notification.fireTime;
+    EXPECT_EQ(c.scheduled[1].notification.fireTime - first, hours{24});
+    EXPECT_EQ(c.scheduled[2].notification.fireTime - first, hours{72});
+    hh_mm_ss<milliseconds> hms{first - floor<days>(first)};
+    EXPECT_EQ(hms.hours().count(), 18);
+    EXPECT_LE(hms.minutes().count(), 30);
+    EXPECT_GT(first, systemLocalNow());
+
+    // The shipped icons are found by the listing.
+    std::ostringstream out, err;
+    EXPECT_EQ(sdk::listNotifications(dir, sdk::ServiceStandIns::iconDir(SR_CONTENT_DIR), systemLocalNow(), out, err), 0);
+    EXPECT_NE(out.str().find("3 notifications scheduled"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("icons: small icon_0, large icon_1\n"), std::string::npos) << out.str();
+
+    // The next launch withdraws them at start and schedules them again at quit.
+    run();
+    ASSERT_TRUE(sdk::StoredNotifications::load(dir / sdk::StoredNotifications::kFileName, c, error)) << error;
+    EXPECT_EQ(c.scheduled.size(), 3u);
+}
+
+TEST_F(HeadlessRun, AFaultedAppServicesStartLeavesThemUninitializedAndTheGameRunning) {
+    ::setenv("SR_APP_SERVICES_FAULT", "dependencies missing", 1);
+    nlohmann::json report = run();
+    EXPECT_EQ(report.at("app_services_initialized"), false);
+    EXPECT_EQ(report.at("frames"), 20);
+}
+
+}  // namespace
+}  // namespace sr::test
