@@ -107,14 +107,4 @@ void MonetizationToolsManager::Level_50_End_Event() {
          &MonetizationToolsManager::level_50_end_unique_ID);
 }
 
-void MonetizationToolsManager::LevelReachedEvent(int newLevelNumber) {
-    switch (newLevelNumber) {
-        case 5: return Level_5_End_Event();
-        case 10: return Level_10_End_Event();
-        case 20: return Level_20_End_Event();
-        case 50: return Level_50_End_Event();
-        default: return;
-    }
-}
-
 }  // namespace sr

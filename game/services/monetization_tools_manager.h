@@ -42,8 +42,6 @@ public:
     static void Level_10_End_Event();
     static void Level_20_End_Event();
     static void Level_50_End_Event();
-    // The milestone event of the level number the next-level step advances to, if it has one.
-    static void LevelReachedEvent(int newLevelNumber);
 
     void awake() override;
     void start() override;

@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "fakes.h"
 #include "game/game_types.h"
+#include "game/levels/game_manager.h"
 #include "game/services/monetization_tools_manager.h"
 
 namespace sr::test {
@@ -103,17 +104,21 @@ TEST_F(Analytics, EmptyTokensArePassedOnUnchanged) {
     EXPECT_EQ(attribution.events, (std::vector<std::string>{"crossShow", ""}));
 }
 
-TEST_F(Analytics, OnlyMilestoneLevelsSendTheirPairOnce) {
+TEST_F(Analytics, TheNextLevelStepSendsAMilestonePairOnlyWhenItReachesFiveTenTwentyOrFifty) {
     addManager(world, "");
-    // The level number the next-level step advances to, from 1 up to past the last milestone.
+    world.setSceneList({"boot", "level", "generated"});
+    world.setSceneLoader([](World&, int) { return true; });
+    auto* gm = world.createObject("GameManager")->addComponent<GameManager>();
     std::vector<std::string> all;
-    for (int reached = 2; reached <= 60; ++reached) {
+    for (int finished = 1; finished <= 60; ++finished) {
         attribution.events.clear();
-        MonetizationToolsManager::LevelReachedEvent(reached);
+        gm->CurrentLevelIndex = finished;
+        gm->LoadNextLevel();
+        const int reached = finished + 1;
         std::vector<std::string> expected;
         if (reached == 5 || reached == 10 || reached == 20 || reached == 50)
             expected = {"l" + std::to_string(reached), "l" + std::to_string(reached) + "U"};
-        EXPECT_EQ(attribution.events, expected) << "advancing to level " << reached;
+        EXPECT_EQ(attribution.events, expected) << "finishing level " << finished;
         all.insert(all.end(), attribution.events.begin(), attribution.events.end());
     }
     EXPECT_EQ(all, (std::vector<std::string>{"l5", "l5U", "l10", "l10U", "l20", "l20U", "l50", "l50U"}));
@@ -137,6 +142,15 @@ TEST_F(Analytics, WithNoManagerEventsDoNothingAndSaySoOnce) {
     MonetizationToolsManager::Level_5_End_Event();
     MonetizationToolsManager::BannerAdShowEvent();
     EXPECT_TRUE(attribution.events.empty());
+    EXPECT_EQ(log.count("MonetizationToolsManager not initialized!"), 1u);
+    // The next-level step goes on as if the event had been sent.
+    world.setSceneList({"boot", "level", "generated"});
+    world.setSceneLoader([](World&, int) { return true; });
+    auto* gm = world.createObject("GameManager")->addComponent<GameManager>();
+    gm->CurrentLevelIndex = 4;
+    gm->LoadNextLevel();
+    EXPECT_EQ(gm->CurrentLevelIndex, 5);
+    EXPECT_TRUE(world.sceneLoadPending());
     EXPECT_EQ(log.count("MonetizationToolsManager not initialized!"), 1u);
 
     // Once the manager is gone again the next call says so again, once.

@@ -6,12 +6,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "apps/stackrunner/game_app.h"
+#include "engine/core/game_object.h"
+#include "engine/prefs/prefs_store.h"
+#include "engine/ui/button.h"
+#include "platform/sdk/analytics_standins.h"
 #include "platform/sdk/notification_store.h"
 #include "platform/sdk/service_standins.h"
 
@@ -86,6 +91,51 @@ TEST_F(HeadlessRun, AFaultedAppServicesStartLeavesThemUninitializedAndTheGameRun
     nlohmann::json report = run();
     EXPECT_EQ(report.at("app_services_initialized"), false);
     EXPECT_EQ(report.at("frames"), 20);
+}
+
+TEST_F(HeadlessRun, WinningLevelFourAndGoingOnQueuesTheLevelFiveMilestoneOnce) {
+    fs::create_directories(dir);
+    { PrefsStore(dir).setInt("CurrentLevel", 4); }
+    app::GameApp app;
+    app::Options o;
+    o.headless = true;
+    o.contentDir = SR_CONTENT_DIR;
+    o.dataDir = dir.string();
+    // Start the run with a tap, then win at once (the space key), as the gameplay scenarios do.
+    fs::create_directories(dir / "script");
+    std::string script = (dir / "script" / "input.json").string();
+    std::ofstream(script) << nlohmann::json::array({{{"t", 2.0}, {"type", "down"}, {"x", 540}, {"y", 1200}},
+                                                    {{"t", 2.05}, {"type", "up"}, {"x", 540}, {"y", 1200}},
+                                                    {{"t", 2.5}, {"type", "key"}, {"key", "space"}}})
+                                .dump();
+    o.inputFile = script;
+    std::string error;
+    ASSERT_TRUE(app.start(o, error)) << error;
+    auto seconds = [&](double s) {
+        for (int i = 0; i < int(s * 60 + 0.5); ++i) app.frame(1.0f / 60.0f);
+    };
+    seconds(6.5);
+    ASSERT_EQ(app.report().at("outcome"), "win");
+    EXPECT_EQ(app.report().at("level"), 4);
+    GameObject* next = app.world().find("HUD/WinPanel/Card/Buttons/NextBtn");
+    ASSERT_TRUE(next && next->activeInHierarchy()) << "the win panel offers the next level";
+    next->getComponent<Button>()->click();
+    seconds(1.5);
+    EXPECT_EQ(app.report().at("level"), 5);
+    ASSERT_TRUE(app.finish(error)) << error;
+
+    sdk::EventOutbox box(dir / sdk::OutboxAttribution::kFileName);
+    std::vector<std::string> tokens;
+    for (auto& line : box.lines()) {
+        auto j = nlohmann::json::parse(line);
+        EXPECT_EQ(j.at("app_id"), "qkfzbmwnhtrpxya");
+        tokens.push_back(j.at("token"));
+    }
+    // The boot scene's level-5 pair; an interstitial after the win would add its open pair.
+    std::vector<std::string> milestones;
+    for (auto& t : tokens)
+        if (t == "lvfxa" || t == "muyob") milestones.push_back(t);
+    EXPECT_EQ(milestones, (std::vector<std::string>{"lvfxa", "muyob"})) << nlohmann::json(tokens).dump();
 }
 
 }  // namespace
