@@ -5,6 +5,7 @@
 #include "engine/core/world.h"
 #include "game/effects/gem_ui.h"
 #include "game/effects/hyper_audio.h"
+#include "game/effects/music_loop.h"
 #include "game/effects/particle_pool.h"
 #include "game/effects/pool.h"
 #include "game/gameplay/box.h"
@@ -37,6 +38,7 @@ void registerGameTypes(TypeRegistry& registry) {
     FirebaseManager::reflect(registry);
     LocalNotificationManager::reflect(registry);
     HyperAudioManager::reflect(registry);
+    MusicLoop::reflect(registry);
     PooledBehaviour::reflect(registry);
     Pool::reflect(registry);
     ParticlePool::reflect(registry);

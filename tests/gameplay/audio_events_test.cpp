@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
+#include "engine/physics/collider.h"
 #include "game/effects/hyper_audio.h"
+#include "game/effects/music_loop.h"
 #include "harness.h"
 
 namespace sr::test {
@@ -94,6 +97,82 @@ TEST(StackSounds, CubesJoiningWithinTheGateMakeOneSound) {
     p->AddOne();
     EXPECT_EQ(mixerOf(s).voices().size(), before + 2);
     EXPECT_EQ(mixerOf(s).voices().back().clip, p->CubeCollect_sfx->clip);
+}
+
+TEST(AudioEvents, AClipTypeWithNoSourceIsAnErrorAndPlaysNothing) {
+    Scenario s("audio.json");
+    s.frames(1);
+    LogCapture log;
+    makeEvent(tone(0.2f), static_cast<HyperAudioEvent::ClipType>(2), 1.0f).PlayClip();
+    EXPECT_TRUE(mixerOf(s).voices().empty());
+    EXPECT_EQ(log.count(">>> ERROR : clip type has NO audioSource"), 1u);
+}
+
+int musicStarts(Scenario& s) {
+    int n = 0;
+    for (auto& v : mixerOf(s).voices()) n += v.clipName == "music_loop";
+    return n;
+}
+
+TEST(Music, PlaysThroughTheMusicSourceAndStartsAgainWhenItHasRunOut) {
+    Scenario s("music.json");
+    s.frames(2);
+    HyperAudioManager* m = HyperAudioManager::Instance();
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->musicSource->isPlaying());
+    EXPECT_EQ(musicStarts(s), 1);
+    ASSERT_TRUE(m->musicSource->clip);
+    double length = m->musicSource->clip->duration();
+    s.seconds(length - 1.0);
+    EXPECT_EQ(musicStarts(s), 1) << "not restarted while it plays";
+    s.seconds(2.0);
+    EXPECT_EQ(musicStarts(s), 2);
+    EXPECT_EQ(mixerOf(s).playing().size(), 1u);
+}
+
+TEST(Music, CarriesOnThroughASceneLoadWhoseAudioPlayerIsACopy) {
+    Scenario s("music.json");
+    s.seconds(1);
+    s.world().loadSceneWith(-1, [&](World& w) {
+        w.instantiate(*s.app().content().prefab("audio"));
+        return true;
+    });
+    s.seconds(1);
+    EXPECT_EQ(musicStarts(s), 1) << "the copy neither restarts nor doubles it";
+    EXPECT_EQ(mixerOf(s).playing().size(), 1u);
+}
+
+TEST(Music, IsMutedWithTheRest) {
+    Scenario s("music.json");
+    s.frames(2);
+    s.app().toggleMute();
+    EXPECT_TRUE(mixerOf(s).muted());
+    EXPECT_EQ(mixerOf(s).playing().size(), 1u) << "muted, not stopped";
+    s.app().toggleMute();
+    EXPECT_FALSE(mixerOf(s).muted());
+}
+
+TEST(StackSounds, AGemRightAfterACubeStillSoundsButACubeRightAfterAGemDoesNot) {
+    Scenario s("flat.json");
+    s.frames(1);
+    PlayerController* p = s.player();
+    auto gem = [&] {
+        GameObject* g = s.world().instantiate(*s.app().content().prefab("pickups/gem"));
+        p->onTriggerEnter(*g->getComponent<Collider>());
+    };
+    auto count = [&](const char* name) {
+        int n = 0;
+        for (auto& v : mixerOf(s).voices()) n += v.clipName == name;
+        return n;
+    };
+    p->AddOne();
+    gem();
+    EXPECT_EQ(count("gem_collect"), 1);
+    s.frames(4);
+    gem();
+    p->AddOne();
+    EXPECT_EQ(count("gem_collect"), 2);
+    EXPECT_EQ(count("cube_collect"), 1) << "the gem closed the gate";
 }
 
 }  // namespace
