@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/prefs/base64.h"
 #include "engine/prefs/date_text.h"
 #include "engine/prefs/prefs_store.h"
 #include "engine/prefs/prefs_values.h"
@@ -71,6 +72,12 @@ const char* formName(saved::Form form) {
         case saved::Form::IntArray: return "an integer array (Base64 text)";
     }
     return "?";
+}
+
+// The integer-array form, checked without the game's error log line for a corrupt value.
+bool isIntArrayText(std::string_view text) {
+    auto bytes = base64Decode(text);
+    return bytes && !bytes->empty() && (bytes->size() - 1) % 4 == 0 && (*bytes)[0] == kIntArrayMarker;
 }
 
 bool wantsInteger(saved::Form form) { return form == saved::Form::Integer || form == saved::Form::Boolean; }
@@ -161,6 +168,21 @@ int setKey(const fs::path& dataDir, const std::string& key, const std::string& v
     if (info && wantsInteger(info->form) != number.has_value())
         return badArguments(err, "\"" + key + "\" holds " + formName(info->form) + "; use " +
                                      (wantsInteger(info->form) ? "int:N" : "text:S"));
+    // A value the game would misread is refused: out of the key's range, or not its stored form.
+    if (info && number && (*number < info->min || *number > info->max))
+        return badArguments(err, "\"" + key + "\" holds " + formName(info->form) + " from " +
+                                     std::to_string(info->min) + " to " + std::to_string(info->max) + ", not " +
+                                     std::to_string(*number));
+    if (info && text && info->form == saved::Form::IntArray && !isIntArrayText(*text))
+        return badArguments(err, "\"" + key + "\" holds " + formName(info->form) + ", such as " +
+                                     encodeIntArray(std::vector<std::int32_t>{0}) + " for [0]; \"" + *text +
+                                     "\" is not one");
+    if (info && text && info->form == saved::Form::DateText && !DateTextCulture::current().parse(*text)) {
+        auto culture = DateTextCulture::current();
+        return badArguments(err, "\"" + key + "\" holds " + formName(info->form) + " of locale " + culture.name() +
+                                     ", such as \"" + culture.format(localNow()) + "\"; \"" + *text +
+                                     "\" is not one");
+    }
     PrefsStore store(dataDir);
     if (auto code = refuseIfNotPersistent(store, err)) return *code;
     bool ok = number ? store.setInt(key, *number) : store.setString(key, *text);

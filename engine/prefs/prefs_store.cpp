@@ -23,6 +23,9 @@ namespace {
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS prefs("
     "key TEXT PRIMARY KEY NOT NULL, value ANY NOT NULL) STRICT, WITHOUT ROWID";
+// How SQLite keeps that statement in sqlite_master: a store holds this one table and nothing else.
+constexpr const char* kStoredSchema =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value ANY NOT NULL) STRICT, WITHOUT ROWID";
 constexpr const char* kGetSql = "SELECT value FROM prefs WHERE key = ?1";
 constexpr const char* kSetSql =
     "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
@@ -167,13 +170,21 @@ struct PrefsStore::Impl {
                 close();
                 return {Outcome::Damaged, problem};
             }
-            // A prefs table of another shape (another program's database) is not ours to change.
-            std::vector<std::string> columns;
-            rc = query("SELECT name FROM pragma_table_info('prefs') ORDER BY cid", &columns);
-            if (rc != SQLITE_OK) return fail(rc, fileExists, "table shape");
-            if (!columns.empty() && columns != std::vector<std::string>{"key", "value"}) {
+            // Only a file holding our one table is ours: another shape of prefs table (no key
+            // constraint, a view), or another program's database, is not ours to change.
+            std::vector<std::string> objects;
+            rc = query("SELECT type || ' ' || name || ': ' || coalesce(sql, '') FROM sqlite_master ORDER BY name",
+                       &objects);
+            if (rc != SQLITE_OK) return fail(rc, fileExists, "schema check");
+            const std::string ours = std::string("table prefs: ") + kStoredSchema;
+            if (!objects.empty() && objects != std::vector<std::string>{ours}) {
+                std::string found;
+                for (size_t i = 0; i < objects.size() && i < 3; ++i)
+                    found += (i ? ", " : "") + objects[i].substr(0, objects[i].find(':'));
+                if (objects.size() > 3) found += ", ...";
                 close();
-                return {Outcome::Damaged, "its prefs table is not a key-value table"};
+                return {Outcome::Damaged, "not a StackRunner save: it holds " + found +
+                                              " instead of exactly the prefs key-value table"};
             }
             std::vector<std::string> mode;
             rc = query("PRAGMA journal_mode=WAL", &mode);
@@ -269,7 +280,84 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string& problem) {
     return aside;
 }
 
+// Why the store cannot be used on disk although nothing is damaged: a file the user may not read
+// or write, or a folder where SQLite cannot make its journal. Such a file stays where it is.
+std::optional<std::string> permissionProblem(const fs::path& dir, const fs::path& file) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::path f = file;
+        f += suffix;
+        if (!fs::exists(f, ec)) continue;
+        if (::access(f.c_str(), R_OK) != 0)
+            return "cannot read " + f.string() + ": " + std::strerror(errno) + " (it is left as it is)";
+        if (::access(f.c_str(), W_OK) != 0)
+            return "cannot write " + f.string() + ": " + std::strerror(errno) + " (it is left as it is)";
+    }
+    if (::access(dir.c_str(), W_OK) != 0)
+        return "cannot write in the save folder " + dir.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+}
+
+// A path as an SQLite URI ("file:...?mode=ro"), with the characters a URI gives meaning escaped.
+std::string fileUri(const fs::path& file, const char* query) {
+    std::string out = "file:";
+    for (unsigned char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "?" + query;
+}
+
 }  // namespace
+
+// Copies the keys of a save that can be read but not written into this (in-memory) store, so
+// the session shows the player's progress although nothing will be saved. The file is opened
+// read-only and never changed.
+static void copySavedKeys(PrefsStore::Impl& into, const fs::path& file) {
+    std::error_code ec;
+    if (!fs::exists(file, ec) || ::access(file.c_str(), R_OK) != 0) return;
+    // Without -shm a read-only folder refuses a WAL database; immutable reads the file alone.
+    for (const char* query : {"mode=ro", "mode=ro&immutable=1"}) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(fileUri(file, query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        sqlite3_stmt* check = nullptr;
+        bool ours = false;
+        if (rc == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &check, nullptr) == SQLITE_OK) {
+            int rows = 0;
+            while (sqlite3_step(check) == SQLITE_ROW) {
+                auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(check, 2));
+                ours = ++rows == 1 && sql && std::string(sql) == kStoredSchema;
+            }
+            ours = ours && rows == 1;
+        }
+        sqlite3_finalize(check);
+        sqlite3_stmt* list = nullptr;
+        if (ours && sqlite3_prepare_v2(db, kListSql, -1, &list, nullptr) == SQLITE_OK) {
+            int n = 0;
+            while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
+                Statement::Use use{into.set.stmt};
+                sqlite3_bind_value(into.set.stmt, 1, sqlite3_column_value(list, 0));
+                sqlite3_bind_value(into.set.stmt, 2, sqlite3_column_value(list, 1));
+                if (sqlite3_step(into.set.stmt) == SQLITE_DONE) ++n;
+            }
+            sqlite3_finalize(list);
+            sqlite3_close_v2(db);
+            if (rc == SQLITE_DONE) {
+                logWarn("showing the " + std::to_string(n) + " saved keys of " + file.string() + " read-only");
+                return;
+            }
+            continue;
+        }
+        sqlite3_close_v2(db);
+        if (!ours && rc == SQLITE_OK) return;  // readable, but not a save of ours: nothing to show
+    }
+}
 
 PrefsStore::PrefsStore() : impl_(std::make_unique<Impl>()) {}
 
@@ -286,6 +374,9 @@ PrefsStore::PrefsStore(const fs::path& dataDir, PrefsOptions options) : PrefsSto
     fs::create_directories(dataDir, ec);
     if (ec) {
         report_.problem = "cannot make the data folder " + dataDir.string() + ": " + ec.message();
+    } else if (auto problem = permissionProblem(dataDir, file_)) {
+        report_.problem = *problem;
+        report_.unwritable = true;
     } else {
         FolderLock lock(dataDir, options.busyTimeout);
         Impl::Attempt a;
@@ -319,6 +410,7 @@ PrefsStore::PrefsStore(const fs::path& dataDir, PrefsOptions options) : PrefsSto
     logError(report_.problem + "; progress will not be saved this session");
     auto b = impl_->open(":memory:", options, false);
     if (b.outcome != Outcome::Ok) logError("in-memory store failed: " + b.problem);
+    else if (report_.unwritable) copySavedKeys(*impl_, file_);
 }
 
 PrefsStore::~PrefsStore() = default;

@@ -6,9 +6,11 @@
 // in one process or several, may share a folder: a writer waits for the lock (busy timeout)
 // instead of failing.
 //
-// Nothing is lost: a database that cannot be read on open is moved aside (prefs.db.damaged-...)
-// and a fresh one is started; a folder where no database can be made at all gives a store that
-// lives in memory only. Operations never throw: reads give the default and writes return false
+// Nothing is lost: a database that is damaged, or is not ours (another program's SQLite file, a
+// prefs table of another shape), is moved aside (prefs.db.damaged-...) and a fresh one is
+// started. A file the user may not read or write, or a folder that cannot be written, is left
+// where it is: the store then lives in memory for the session, holding a read-only copy of the
+// saved keys when the file can be read. Operations never throw: reads give the default and writes return false
 // on error, each with an error log line. SQLite stays inside this module's .cpp files.
 
 #include <chrono>
@@ -38,6 +40,7 @@ public:
         bool recovered = false;           // a damaged database was moved aside
         std::filesystem::path keptAs;     // where it was moved (when recovered)
         std::string problem;              // why it was moved aside or not opened on disk
+        bool unwritable = false;          // the file or folder may not be written (or read): left as it is
     };
 
     using Value = std::variant<std::int32_t, std::string>;

@@ -47,6 +47,9 @@ inline constexpr std::int32_t GemUpDefault = 0;
 // CubeUpgrade.CurrentUpgradeKey: start-cube upgrades bought; the start cubes are this + 1.
 inline constexpr std::string_view CubeUP = "CubeUP";
 inline constexpr std::int32_t CubeUPDefault = 0;
+// The highest start-cube level a save may hold: a run starts with 1 to CubeUPMax + 1 cubes
+// (10,000 cubes took 8.8 s to stack, and a negative level left none).
+inline constexpr std::int32_t CubeUPMax = 99;
 
 // ShopMenu.PurchasedKeys: indexes of the unlocked skins; absent reads as PCubesDefaultSize
 // copies of PCubesDefaultValue, that is [0].
@@ -63,18 +66,20 @@ struct KeyInfo {
     Form form;
     std::string_view owner;         // the constant that declares it
     std::string_view whenAbsent;    // what reading it gives when absent, for people
+    // The integers it may hold (Integer and Boolean forms), checked by `prefs set`.
+    std::int32_t min = INT32_MIN, max = INT32_MAX;
 };
 
 inline constexpr std::array<KeyInfo, 9> Keys{{
-    {CurrentLevel, Form::Integer, "GameManager.CurrentLevelKey", "reads as 1"},
-    {SelectedSeed, Form::Integer, "GameManager.LevelSeedKey", "a fresh random seed in [0, 200) at each read"},
-    {CurrentCubeMat, Form::Integer, "ShopMenu.CurrentItemKey", "reads as 0"},
+    {CurrentLevel, Form::Integer, "GameManager.CurrentLevelKey", "reads as 1", 1, 1000000},
+    {SelectedSeed, Form::Integer, "GameManager.LevelSeedKey", "a fresh random seed in [0, 200) at each read", 0},
+    {CurrentCubeMat, Form::Integer, "ShopMenu.CurrentItemKey", "reads as 0", 0, 1000},
     {LastPlay, Form::DateText, "GameManager.LastPlayKey", "no away-time reward"},
-    {Gem, Form::Integer, "UIManager.GEMKEY", "reads as 0"},
-    {GemUp, Form::Integer, "GemUpgrade.CurrentUpgradeKey", "reads as 0"},
-    {CubeUP, Form::Integer, "CubeUpgrade.CurrentUpgradeKey", "reads as 0"},
+    {Gem, Form::Integer, "UIManager.GEMKEY", "reads as 0", 0, 1000000000},
+    {GemUp, Form::Integer, "GemUpgrade.CurrentUpgradeKey", "reads as 0", 0, 99},
+    {CubeUP, Form::Integer, "CubeUpgrade.CurrentUpgradeKey", "reads as 0", 0, CubeUPMax},
     {PCubes, Form::IntArray, "ShopMenu.PurchasedKeys", "reads as [0]"},
-    {IsRateDone, Form::Boolean, "RateUs.isRateDone", "reads as false"},
+    {IsRateDone, Form::Boolean, "RateUs.isRateDone", "reads as false", 0, 1},
 }};
 
 constexpr const KeyInfo* findKey(std::string_view key) {

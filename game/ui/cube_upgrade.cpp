@@ -1,11 +1,16 @@
 #include "game/ui/cube_upgrade.h"
 
+#include <algorithm>
+
 #include "game/levels/player_prefs.h"
 
 namespace sr {
 
 std::int32_t CubeUpgrade::currentLevel() {
-    return PlayerPrefs::getInt(CurrentUpgradeKey, saved::CubeUPDefault) + 1;
+    // A save edited by hand or damaged may hold anything: a run starts with at least one cube
+    // and never with more than the top level gives.
+    const std::int32_t saved = PlayerPrefs::getInt(CurrentUpgradeKey, saved::CubeUPDefault);
+    return std::clamp(saved, std::int32_t(0), saved::CubeUPMax) + 1;
 }
 
 }  // namespace sr

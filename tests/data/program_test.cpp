@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,8 +20,8 @@ struct Result {
     std::string out;  // stdout and stderr together
 };
 
-Result run(const std::string& args) {
-    std::string cmd = std::string(SR_STACKRUNNER) + " " + args + " 2>&1";
+Result runAs(const std::string& prefix, const std::string& args) {
+    std::string cmd = prefix + (prefix.empty() ? "" : " ") + std::string(SR_STACKRUNNER) + " " + args + " 2>&1";
     Result r{-1, ""};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -30,6 +32,8 @@ Result run(const std::string& args) {
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
+
+Result run(const std::string& args) { return runAs("", args); }
 
 fs::path tempDir(const std::string& name) {
     fs::path d = fs::temp_directory_path() / ("sr_prog_" + std::to_string(::getpid()) + "_" + name);
@@ -193,3 +197,132 @@ TEST(Program, ABrokenSceneStopsTheRunWithItsErrorsInsteadOfCrashing) {
 }
 
 }  // namespace
+
+namespace saves {
+
+std::string slurp(const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// SQL through the sqlite3 shell, as another tool (or another program) would write the file.
+void sql(const fs::path& db, const std::string& statements) {
+    std::string cmd = "sqlite3 '" + db.string() + "' \"" + statements + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+const char* kOurs = "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value ANY NOT NULL) STRICT, WITHOUT ROWID";
+
+enum class File { Fresh, MovedAside, KeptInPlace };
+
+struct SaveCase {
+    const char* name;
+    std::function<void(const fs::path& data)> setup;
+    const char* args;  // DATA stands for the data folder
+    int code;
+    std::vector<const char*> messages;
+    File file = File::Fresh;
+    bool asAnotherUser = false;  // permissions mean nothing to root: run as nobody then
+};
+
+// The damaged and hostile saves found by hand, run through the program as a user would.
+TEST(Program, DamagedSavesExitCodesAndMessages) {
+    auto level = [](int cubeUp) {
+        return [cubeUp](const fs::path& d) {
+            sql(d / "prefs.db", std::string(kOurs) + "; INSERT INTO prefs VALUES('CubeUP', " + std::to_string(cubeUp) + ")");
+        };
+    };
+    auto healthy = [](const fs::path& d) {
+        sql(d / "prefs.db", std::string(kOurs) + "; INSERT INTO prefs VALUES('Gem', 42)");
+    };
+    auto withSchema = [](const char* schema) { return [schema](const fs::path& d) { sql(d / "prefs.db", schema); }; };
+    const std::vector<SaveCase> cases = {
+        // 100000 froze the start; 2^31 - 1 overflowed; a negative level left no cube at all.
+        {"huge_start_cube_level", level(100000), "--headless --frames 2 --scene 1 --report - --data-dir DATA", 0,
+         {"\"stack\": 100,"}, File::KeptInPlace},
+        {"start_cube_level_at_int_max", level(2147483647), "--headless --frames 2 --scene 1 --report - --data-dir DATA",
+         0, {"\"stack\": 100,"}, File::KeptInPlace},
+        {"negative_start_cube_level", level(-7), "--headless --frames 2 --scene 1 --report - --data-dir DATA", 0,
+         {"\"stack\": 1,"}, File::KeptInPlace},
+        {"prefs_set_start_cubes_out_of_range", healthy, "prefs set CubeUP int:100000 --data-dir DATA", 2,
+         {"\"CubeUP\" holds an integer from 0 to 99, not 100000"}, File::KeptInPlace},
+        {"prefs_set_negative_start_cubes", healthy, "prefs set CubeUP int:-1 --data-dir DATA", 2,
+         {"from 0 to 99, not -1"}, File::KeptInPlace},
+        {"prefs_set_int_array_not_base64", healthy, "prefs set PCubes text:!!! --data-dir DATA", 2,
+         {"\"PCubes\" holds an integer array (Base64 text), such as AQAAAAA= for [0]; \"!!!\" is not one"},
+         File::KeptInPlace},
+        {"prefs_set_date_that_does_not_parse", healthy, "prefs set LastPlay text:yesterday --data-dir DATA", 2,
+         {"\"LastPlay\" holds a date text of locale", "\"yesterday\" is not one"}, File::KeptInPlace},
+        {"prefs_set_boolean_two", healthy, "prefs set isRateDone int:2 --data-dir DATA", 2, {"from 0 to 1, not 2"},
+         File::KeptInPlace},
+        // Opened as they were, after which nothing was ever saved again.
+        {"prefs_table_without_a_key_constraint", withSchema("CREATE TABLE prefs(key TEXT, value ANY)"),
+         "prefs set Gem int:5 --data-dir DATA", 0, {"not a StackRunner save", "kept it as", "Gem = 5"},
+         File::MovedAside},
+        {"prefs_view", withSchema("CREATE TABLE t(key TEXT, value); CREATE VIEW prefs AS SELECT * FROM t"),
+         "prefs set Gem int:5 --data-dir DATA", 0, {"not a StackRunner save: it holds view prefs, table t", "Gem = 5"},
+         File::MovedAside},
+        // Another program's SQLite file silently gained a prefs table.
+        {"another_programs_database", withSchema("CREATE TABLE contacts(name TEXT); INSERT INTO contacts VALUES('Ann')"),
+         "--headless --frames 2 --data-dir DATA", 0, {"not a StackRunner save: it holds table contacts", "kept it as"},
+         File::MovedAside},
+        // Showed empty progress for the session; an unreadable save was moved aside as damaged.
+        {"read_only_save_folder",
+         [&](const fs::path& d) {
+             healthy(d);
+             fs::permissions(d, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+             fs::permissions(d / "prefs.db", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                 fs::perms::others_read);
+         },
+         "prefs --data-dir DATA", 0, {"cannot write", "Gem ", "= 42"}, File::KeptInPlace, true},
+        {"read_only_save_folder_refuses_a_set",
+         [&](const fs::path& d) {
+             healthy(d);
+             fs::permissions(d, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+         },
+         "prefs set Gem int:1 --data-dir DATA", 1, {"cannot write: cannot write"}, File::KeptInPlace, true},
+        {"unreadable_save",
+         [&](const fs::path& d) {
+             healthy(d);
+             fs::permissions(d, fs::perms::all);
+             fs::permissions(d / "prefs.db", fs::perms::none);
+         },
+         "--headless --frames 2 --data-dir DATA", 0,
+         {"cannot read", "prefs.db: Permission denied (it is left as it is)", "progress will not be saved"},
+         File::KeptInPlace, true},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const SaveCase& c : cases) {
+        fs::path d = tempDir(std::string("save_") + c.name);
+        fs::permissions(d, fs::perms::all);
+        c.setup(d);
+        const fs::path db = d / "prefs.db";
+        const std::string before = fs::exists(db) ? slurp(db) : "";
+        std::string args = c.args;
+        args.replace(args.find("DATA"), 4, d.string());
+        Result r = c.asAnotherUser && root ? runAs("setpriv --reuid=65534 --regid=65534 --clear-groups", args) : run(args);
+        EXPECT_EQ(r.code, c.code) << c.name << ": " << r.out;
+        for (const char* m : c.messages) EXPECT_NE(r.out.find(m), std::string::npos) << c.name << ": " << m << "\n" << r.out;
+        std::vector<fs::path> aside;
+        for (auto& f : fs::directory_iterator(d))
+            if (f.path().filename().string().rfind("prefs.db.damaged-", 0) == 0 &&
+                f.path().filename().string().find("-wal") == std::string::npos &&
+                f.path().filename().string().find("-shm") == std::string::npos)
+                aside.push_back(f.path());
+        if (c.file == File::MovedAside) {
+            ASSERT_EQ(aside.size(), 1u) << c.name;
+            EXPECT_TRUE(slurp(aside[0]) == before) << c.name << ": the kept file differs";
+        } else {
+            EXPECT_TRUE(aside.empty()) << c.name << ": moved aside";
+            if (c.file == File::KeptInPlace && c.code != 0) EXPECT_TRUE(slurp(db) == before) << c.name << ": changed";
+            if (c.asAnotherUser) EXPECT_TRUE(slurp(db) == before || !root) << c.name << ": changed";
+        }
+        fs::permissions(d, fs::perms::all);
+        if (fs::exists(db)) fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write);
+        fs::remove_all(d);
+    }
+}
+
+}  // namespace saves

@@ -63,15 +63,19 @@ TEST(PrefsCommand, ListsEveryKeyDecodedAsTheGameReadsIt) {
 
 TEST(PrefsCommand, SetUnsetAndClearChangeTheStoreOnDisk) {
     test::TempDir dir;
-    EXPECT_EQ(run({"set", "Gem", "int:-5"}, dir.path()).code, 0);
+    EXPECT_EQ(run({"set", "Gem", "int:120"}, dir.path()).code, 0);
     EXPECT_EQ(run({"prefs", "set", "PCubes", "text:AQAAAAA="}, dir.path()).code, 0);
     EXPECT_EQ(run({"set", "isRateDone", "int:1"}, dir.path()).code, 0);
+    // A value the game would misread is refused (more cases in the program's damaged-saves table).
     auto setText = run({"set", "LastPlay", "text:not a date"}, dir.path());
-    EXPECT_EQ(setText.code, 0);
-    EXPECT_NE(setText.out.find("does not parse"), std::string::npos) << setText.out;
+    EXPECT_EQ(setText.code, 2);
+    EXPECT_NE(setText.err.find("is not one"), std::string::npos) << setText.err;
+    const std::string now = formatLocalDateTime(localNow());
+    EXPECT_EQ(run({"set", "LastPlay", "text:" + now}, dir.path()).code, 0);
     {
         PrefsStore store(dir.path());
-        EXPECT_EQ(store.getInt("Gem"), -5);
+        EXPECT_EQ(store.getInt("Gem"), 120);
+        EXPECT_EQ(store.getString("LastPlay"), now);
         EXPECT_EQ(store.getString("PCubes"), "AQAAAAA=");
         EXPECT_EQ(store.getInt("isRateDone"), 1);
     }
@@ -81,7 +85,7 @@ TEST(PrefsCommand, SetUnsetAndClearChangeTheStoreOnDisk) {
     EXPECT_EQ(run({"unset", "Gem"}, dir.path()).out, "Gem was not set\n");
     auto clear = run({"clear"}, dir.path());
     EXPECT_EQ(clear.code, 0);
-    EXPECT_EQ(clear.out, "deleted 3 keys\n");
+    EXPECT_EQ(clear.out, "deleted 3 keys\n");  // PCubes, isRateDone, LastPlay
     PrefsStore store(dir.path());
     EXPECT_TRUE(store.entries().empty());
 }

@@ -33,15 +33,19 @@ std::string randomBytes(size_t n, unsigned seed) {
     return s;
 }
 
-std::string foreignDatabase(const fs::path& scratch) {
+std::string databaseWith(const fs::path& scratch, const char* sql) {
     fs::create_directories(scratch);
     fs::path file = scratch / "foreign.db";
+    fs::remove(file);
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE prefs(name TEXT, amount REAL); INSERT INTO prefs VALUES('x', 1.5)", nullptr,
-                 nullptr, nullptr);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
     sqlite3_close(db);
     return test::readFile(file);
+}
+
+std::string foreignDatabase(const fs::path& scratch) {
+    return databaseWith(scratch, "CREATE TABLE prefs(name TEXT, amount REAL); INSERT INTO prefs VALUES('x', 1.5)");
 }
 
 struct DamageCase {
@@ -127,6 +131,26 @@ INSTANTIATE_TEST_SUITE_P(
          },
          false, true},
         {"ForeignDatabaseWithAnotherPrefsTable", [](const fs::path& s) { return foreignDatabase(s); }, false, true},
+        // These were opened as they were: nothing was ever saved again (no key constraint for the
+        // upsert, a view), or another program's file silently gained a prefs table.
+        {"PrefsTableWithoutAKeyConstraint",
+         [](const fs::path& s) { return databaseWith(s, "CREATE TABLE prefs(key TEXT, value ANY)"); }, false, true},
+        {"PrefsView",
+         [](const fs::path& s) {
+             return databaseWith(s, "CREATE TABLE t(key TEXT, value); CREATE VIEW prefs AS SELECT * FROM t");
+         },
+         false, true},
+        {"AnotherProgramsDatabase",
+         [](const fs::path& s) {
+             return databaseWith(s, "CREATE TABLE contacts(name TEXT); INSERT INTO contacts VALUES('Ann')");
+         },
+         false, true},
+        {"OurTableBesideAnother",
+         [](const fs::path& s) {
+             return databaseWith(s, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value ANY NOT NULL) STRICT, "
+                                    "WITHOUT ROWID; CREATE TABLE extra(x)");
+         },
+         false, true},
         {"EmptyFile", [](const fs::path&) { return std::string(); }, false, false},
         {"HealthyStore", [](const fs::path& s) { return healthyDatabase(s); }, false, false},
     }),
