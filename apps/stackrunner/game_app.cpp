@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include "apps/stackrunner/alloc_count.h"
 #include "engine/core/log.h"
 #include "game/game_types.h"
 #include "game/services/service_sdks.h"
@@ -129,6 +130,8 @@ bool GameApp::start(const Options& options, std::string& error) {
 }
 
 void GameApp::frame(float dt) {
+    const uint64_t allocsBefore = allocationCount();
+    const bool counted = world_->clock().time >= 1.0;
     if (hasScript_) script_.feed(world_->clock().time, world_->input());
     world_->clock().realTime += dt;
     auto t0 = std::chrono::steady_clock::now();
@@ -137,6 +140,12 @@ void GameApp::frame(float dt) {
     frameMsTotal_ += ms;
     frameMsMax_ = std::max(frameMsMax_, ms);
     ++frames_;
+    if (counted) {
+        const uint64_t allocs = allocationCount() - allocsBefore;
+        allocTotal_ += allocs;
+        allocMax_ = std::max(allocMax_, allocs);
+        ++allocFrames_;
+    }
 }
 
 void GameApp::pause(bool paused) {
@@ -166,6 +175,8 @@ nlohmann::json GameApp::report() const {
     // Wall time spent inside the world's frame: the render stage included when drawn, and offscreen
     // the GPU's part too (the renderer waits for each frame there).
     r["frame_ms"] = {{"mean", frames_ ? frameMsTotal_ / double(frames_) : 0.0}, {"max", frameMsMax_}};
+    r["allocs_per_frame"] = {{"mean", allocFrames_ ? double(allocTotal_) / double(allocFrames_) : 0.0},
+                             {"max", allocMax_}};
     if (hasRenderStats_) {
         r["draw_calls"] = renderStats_.drawCalls;
         r["triangles"] = renderStats_.triangles;

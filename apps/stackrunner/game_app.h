@@ -63,6 +63,9 @@ private:
     bool hasScript_ = false;
     long frames_ = 0;
     double frameMsTotal_ = 0.0, frameMsMax_ = 0.0;
+    // Heap allocations per frame, counted once the first second (loading, warm-up) is over.
+    uint64_t allocTotal_ = 0, allocMax_ = 0;
+    long allocFrames_ = 0;
     render::RenderStats renderStats_;
     bool hasRenderStats_ = false;
     bool muted_ = false;

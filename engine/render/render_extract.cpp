@@ -55,7 +55,10 @@ void buildRenderList(World& world, render::RenderList& list) {
 }
 
 void buildRenderList(World& world, render::RenderList& list, glm::ivec2 screen) {
+    // Trails keep their point storage from frame to frame: refilled in place below.
+    std::vector<render::TrailDraw> trails = std::move(list.trails);
     list.clear();
+    list.trails = std::move(trails);
     list.screenWidth = screen.x;
     list.screenHeight = screen.y;
     const glm::vec2 size(float(std::max(1, screen.x)), float(std::max(1, screen.y)));
@@ -95,11 +98,13 @@ void buildRenderList(World& world, render::RenderList& list, glm::ivec2 screen) 
         list.meshes.push_back({m->mesh, m->material ? &m->material->data() : nullptr, m->transform().localToWorld()});
     }
 
+    size_t trailsDrawn = 0;
     for (TrailRenderer* t : world.findObjectsOfType<TrailRenderer>()) {
         if (!t->enabled()) continue;
-        render::TrailDraw d;
-        if (t->draw(d)) list.trails.push_back(std::move(d));
+        if (trailsDrawn == list.trails.size()) list.trails.emplace_back();
+        if (t->draw(list.trails[trailsDrawn])) ++trailsDrawn;
     }
+    list.trails.resize(trailsDrawn);
 
     for (ParticleEmitter* e : world.findObjectsOfType<ParticleEmitter>())
         if (e->enabled()) e->draw(list.particles);

@@ -151,6 +151,7 @@ struct RenderList {
 struct RenderStats {
     int drawCalls = 0;
     int64_t triangles = 0;
+    int culled = 0;  // mesh draws left out as wholly outside the view
     double frameMs = 0.0;
 };
 

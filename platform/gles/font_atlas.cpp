@@ -56,43 +56,41 @@ struct FontAtlas::Face {
     }
 };
 
+uint32_t nextCodepoint(std::string_view s, size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t extra = 0;
+    uint32_t cp = 0;
+    if (c < 0x80) {
+        ++i;
+        return c;
+    } else if ((c >> 5) == 0x6) {
+        extra = 1, cp = c & 0x1Fu;
+    } else if ((c >> 4) == 0xE) {
+        extra = 2, cp = c & 0x0Fu;
+    } else if ((c >> 3) == 0x1E) {
+        extra = 3, cp = c & 0x07u;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    bool ok = i + extra < s.size();
+    for (size_t k = 1; ok && k <= extra; ++k) {
+        const auto cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) ok = false;
+        else cp = (cp << 6) | (cc & 0x3Fu);
+    }
+    if (!ok) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += extra + 1;
+    return cp;
+}
+
 std::vector<uint32_t> decodeUtf8(std::string_view s) {
     std::vector<uint32_t> out;
     out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t extra = 0;
-        uint32_t cp = 0;
-        if (c < 0x80) {
-            out.push_back(c);
-            ++i;
-            continue;
-        } else if ((c >> 5) == 0x6) {
-            extra = 1, cp = c & 0x1Fu;
-        } else if ((c >> 4) == 0xE) {
-            extra = 2, cp = c & 0x0Fu;
-        } else if ((c >> 3) == 0x1E) {
-            extra = 3, cp = c & 0x07u;
-        } else {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        bool ok = i + extra < s.size();
-        for (size_t k = 1; ok && k <= extra; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (cc & 0x3Fu);
-        }
-        if (!ok) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += extra + 1;
-    }
+    for (size_t i = 0; i < s.size();) out.push_back(nextCodepoint(s, i));
     return out;
 }
 
@@ -179,7 +177,8 @@ float FontAtlas::measure(std::string_view text, float pixelSize, bool bold) cons
     const float kernScale = stbtt_ScaleForPixelHeight(&face.info, pixelSize);
     float w = 0.0f;
     uint32_t prev = 0;
-    for (uint32_t cp : decodeUtf8(text)) {
+    for (size_t i = 0; i < text.size();) {
+        const uint32_t cp = nextCodepoint(text, i);
         if (prev) w += float(stbtt_GetCodepointKernAdvance(&face.info, int(prev), int(cp))) * kernScale;
         w += face.chars[s][size_t(face.glyphIndex(cp))].xadvance * scale;
         prev = cp;
@@ -190,7 +189,16 @@ float FontAtlas::measure(std::string_view text, float pixelSize, bool bold) cons
 TextLayout FontAtlas::layout(std::string_view text, float pixelSize, bool bold, glm::vec2 min,
                              glm::vec2 max, render::TextAlign align) const {
     TextLayout out;
-    if (!loaded() || pixelSize <= 0.0f || text.empty()) return out;
+    layout(text, pixelSize, bold, min, max, align, out);
+    return out;
+}
+
+void FontAtlas::layout(std::string_view text, float pixelSize, bool bold, glm::vec2 min, glm::vec2 max,
+                       render::TextAlign align, TextLayout& out) const {
+    out.quads.clear();
+    out.lines = 0;
+    out.width = 0.0f;
+    if (!loaded() || pixelSize <= 0.0f || text.empty()) return;
     const Face& face = *(bold && faces_[1] ? faces_[1] : faces_[0]);
     const int s = pickSize(pixelSize);
     const float scale = pixelSize / kSizes[s].pixels;
@@ -198,28 +206,29 @@ TextLayout FontAtlas::layout(std::string_view text, float pixelSize, bool bold, 
     const float boxWidth = max.x - min.x;
 
     // Break into lines: hard breaks first, then wrap at spaces when a line is wider than the box.
-    std::vector<std::string> lines;
+    // Words joined by their single spaces are the text itself, so a line is a view into it.
+    std::vector<std::string_view>& lines = lines_;
+    lines.clear();
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view para = text.substr(start, end - start);
-        std::string line;
+        size_t lineStart = 0, lineEnd = 0;  // the line so far: para[lineStart, lineEnd)
         size_t w = 0;
         while (w <= para.size()) {
             size_t sp = para.find(' ', w);
             if (sp == std::string_view::npos) sp = para.size();
-            std::string word(para.substr(w, sp - w));
-            std::string candidate = line.empty() ? word : line + " " + word;
-            if (!line.empty() && boxWidth > 0.0f && measure(candidate, pixelSize, bold) > boxWidth) {
-                lines.push_back(line);
-                line = word;
-            } else {
-                line = candidate;
+            if (lineEnd == lineStart) {
+                lineStart = w;
+            } else if (boxWidth > 0.0f && measure(para.substr(lineStart, sp - lineStart), pixelSize, bold) > boxWidth) {
+                lines.push_back(para.substr(lineStart, lineEnd - lineStart));
+                lineStart = w;
             }
+            lineEnd = sp;
             w = sp + 1;
         }
-        lines.push_back(line);
+        lines.push_back(para.substr(lineStart, lineEnd - lineStart));
         start = end + 1;
     }
 
@@ -230,7 +239,7 @@ TextLayout FontAtlas::layout(std::string_view text, float pixelSize, bool bold, 
     float baseline = std::round(cy - 0.5f * (ascent + descent) + 0.5f * (n - 1.0f) * lineHeight);
     out.lines = int(lines.size());
 
-    for (const std::string& line : lines) {
+    for (const std::string_view line : lines) {
         const float lw = measure(line, pixelSize, bold);
         out.width = std::max(out.width, lw);
         float pen = align == render::TextAlign::Left    ? min.x
@@ -238,7 +247,8 @@ TextLayout FontAtlas::layout(std::string_view text, float pixelSize, bool bold, 
                                                         : 0.5f * (min.x + max.x) - 0.5f * lw;
         pen = std::round(pen);
         uint32_t prev = 0;
-        for (uint32_t cp : decodeUtf8(line)) {
+        for (size_t i = 0; i < line.size();) {
+            const uint32_t cp = nextCodepoint(line, i);
             if (prev) pen += float(stbtt_GetCodepointKernAdvance(&face.info, int(prev), int(cp))) * fscale;
             prev = cp;
             const int idx = face.glyphIndex(cp);
@@ -257,7 +267,6 @@ TextLayout FontAtlas::layout(std::string_view text, float pixelSize, bool bold, 
         }
         baseline -= std::round(lineHeight);
     }
-    return out;
 }
 
 }  // namespace sr::gles

@@ -47,6 +47,9 @@ public:
     // aligned horizontally as asked, the block centred vertically.
     TextLayout layout(std::string_view text, float pixelSize, bool bold, glm::vec2 min,
                       glm::vec2 max, render::TextAlign align) const;
+    // The same into `out`, reusing its storage: what a renderer calls every frame.
+    void layout(std::string_view text, float pixelSize, bool bold, glm::vec2 min, glm::vec2 max,
+                render::TextAlign align, TextLayout& out) const;
     // Width of one line of text at the given size.
     float measure(std::string_view text, float pixelSize, bool bold) const;
 
@@ -55,9 +58,12 @@ private:
     std::unique_ptr<Face> faces_[2];
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> coverage_;
+    mutable std::vector<std::string_view> lines_;  // layout's scratch, kept between calls
 };
 
 // Splits UTF-8 into code points; malformed bytes become U+FFFD so a bad string still shows.
 std::vector<uint32_t> decodeUtf8(std::string_view text);
+// One code point of `text` from byte `i`, moving `i` past it.
+uint32_t nextCodepoint(std::string_view text, size_t& i);
 
 }  // namespace sr::gles

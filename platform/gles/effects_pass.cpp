@@ -1,0 +1,74 @@
+// Trails (camera-facing ribbons, all in one draw) and particles (instanced camera-facing quads).
+
+#include <algorithm>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/gles/renderer_impl.h"
+
+namespace sr::gles {
+
+void GlesRenderer::Impl::drawTrails(const RenderList& list, const glm::mat4& viewProj) {
+    trailVertices.clear();
+    trailEdges.clear();
+    const glm::vec3 eye = list.camera.position;
+    for (const render::TrailDraw& t : list.trails) {
+        const size_t n = t.points.size();
+        if (n < 2) continue;
+        const float halfWidth = 0.5f * t.width;
+        glm::vec3 lastSide(1, 0, 0);
+        for (size_t i = 0; i < n; ++i) {
+            const glm::vec3 p = t.points[i];
+            const glm::vec3 along = t.points[std::min(i + 1, n - 1)] - t.points[i > 0 ? i - 1 : 0];
+            glm::vec3 side = glm::cross(along, eye - p);
+            const float len = glm::length(side);
+            side = len > 1e-6f ? side / len : lastSide;
+            lastSide = side;
+            const float k = float(i) / float(n - 1);  // 0 at the oldest point
+            const glm::vec4 c = glm::mix(t.endColor, t.startColor, k);
+            trailEdges.push_back({p - side * halfWidth, c});
+            trailEdges.push_back({p + side * halfWidth, c});
+        }
+        // Two triangles per segment, written out so all trails share one draw.
+        for (size_t i = 0; i + 1 < n; ++i) {
+            const TrailVertex* e = &trailEdges[trailEdges.size() - 2 * n + 2 * i];
+            trailVertices.insert(trailVertices.end(), {e[0], e[1], e[2], e[1], e[3], e[2]});
+        }
+    }
+    if (trailVertices.empty()) return;
+    upload(trailBuffer, trailCapacity, trailVertices);
+    glUseProgram(trailProgram);
+    glUniformMatrix4fv(trailViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBindVertexArray(trailVao);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(trailVertices.size()));
+    stats.drawCalls += 1;
+    stats.triangles += int64_t(trailVertices.size() / 3);
+    glDepthMask(GL_TRUE);
+}
+
+void GlesRenderer::Impl::drawParticles(const RenderList& list, const glm::mat4& viewProj) {
+    if (list.particles.empty()) return;
+    particles.clear();
+    for (const render::ParticleDraw& p : list.particles)
+        particles.push_back({glm::vec4(p.position, p.size), p.color});
+    upload(particleBuffer, particleCapacity, particles);
+    const glm::mat4& v = list.camera.view;
+    const glm::vec3 right(v[0][0], v[1][0], v[2][0]), up(v[0][1], v[1][1], v[2][1]);
+    glUseProgram(particleProgram);
+    glUniformMatrix4fv(particleViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(particleRight, 1, glm::value_ptr(right));
+    glUniform3fv(particleUp, 1, glm::value_ptr(up));
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBindVertexArray(particleVao);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(particles.size()));
+    stats.drawCalls += 1;
+    stats.triangles += 2 * int64_t(particles.size());
+    glDepthMask(GL_TRUE);
+}
+
+}  // namespace sr::gles

@@ -1,0 +1,181 @@
+#pragma once
+// The renderer's insides, shared by its passes (setup, meshes, sky, effects, UI): one file per
+// pass, all drawing through this state. Only platform/gles includes it.
+
+#include <GLES3/gl3.h>
+
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine/render/mesh_data.h"
+#include "platform/gles/font_atlas.h"
+#include "platform/gles/gles_renderer.h"
+
+namespace sr::gles {
+
+using render::BuiltinMesh;
+using render::RenderList;
+
+constexpr int kMeshCount = int(std::size(render::kAllBuiltinMeshes));
+
+// Compiles and links one program; 0 with the shader log in `error` when it fails.
+GLuint linkProgram(const char* vs, const char* fs, const char* name, std::string& error);
+
+// A built-in mesh's box in its own space, for culling.
+struct MeshBounds {
+    glm::vec3 centre{0.0f}, half{0.0f};
+};
+
+struct TransparentDraw {
+    float viewZ;
+    size_t index;
+    const render::MeshDraw* draw;
+};
+
+struct GpuMesh {
+    GLuint vao = 0, vertices = 0, indices = 0;
+    GLsizei indexCount = 0;
+};
+
+struct MeshProgram {
+    GLuint id = 0;
+    GLint viewProj, uvTransform, texture, color, shadeColor, emission, unlit, ambient, dirCount,
+        dirDirection, dirColor, pointCount, pointPosRange, pointColor, cameraPos, fogColor, fog;
+};
+
+struct CachedTexture {
+    std::weak_ptr<const render::Texture> owner;
+    uint64_t version = 0;
+    bool repeat = true, linear = true;
+    GLuint id = 0;
+};
+
+struct UiVertex {
+    glm::vec2 position;
+    glm::vec2 uv;
+    glm::vec4 color;
+    glm::vec4 rect;    // offset from the element's centre, half size
+    glm::vec4 params;  // radius, mode, radial fill, softness
+};
+
+struct UiBatch {
+    GLuint texture;
+    GLsizei first, count;
+};
+
+struct TrailVertex {
+    glm::vec3 position;
+    glm::vec4 color;
+};
+
+struct ParticleInstance {
+    glm::vec4 positionSize;
+    glm::vec4 color;
+};
+
+// One instanced draw: a run of instances sharing a mesh and a material.
+struct Batch {
+    BuiltinMesh mesh;
+    const render::MaterialData* material;
+    size_t firstInstance, instanceCount;
+};
+
+constexpr float kUiModeImage = 0.0f, kUiModeText = 1.0f, kUiModeShadow = 2.0f, kUiModePlain = 3.0f;
+// Plain rects and shadows sample nothing, so they join whatever batch is open.
+constexpr GLuint kAnyTexture = 0;
+constexpr float kNoRadialFill = 2.0f;
+
+struct GlesRenderer::Impl {
+    GpuMesh meshes[kMeshCount];
+    int64_t meshTriangles[kMeshCount] = {};
+    MeshBounds meshBounds[kMeshCount];
+    MeshProgram mesh;
+    GLuint skyProgram = 0, trailProgram = 0, particleProgram = 0, uiProgram = 0;
+    GLint skyInvViewProj = -1, skyCameraPos = -1, skyTop = -1, skyHorizon = -1, skyBottom = -1,
+          skyTextured = -1, skyTexture = -1;
+    GLint trailViewProj = -1, particleViewProj = -1, particleRight = -1, particleUp = -1,
+          uiScreen = -1, uiTexture = -1;
+    GLuint emptyVao = 0;
+    GLuint instanceBuffer = 0;
+    GLsizeiptr instanceCapacity = 0;
+    GLuint trailVao = 0, trailBuffer = 0;
+    GLsizeiptr trailCapacity = 0;
+    GLuint particleVao = 0, particleCorners = 0, particleBuffer = 0;
+    GLsizeiptr particleCapacity = 0;
+    GLuint uiVao = 0, uiBuffer = 0;
+    GLsizeiptr uiCapacity = 0;
+    GLuint whiteTexture = 0, fontTexture = 0;
+    FontAtlas font;
+    std::unordered_map<const render::Texture*, CachedTexture> textures;
+    uint64_t frame = 0;
+    glm::ivec2 defaultViewport{1, 1};
+
+    // Reused every frame so steady play allocates nothing here.
+    std::vector<glm::mat4> instances;
+    std::vector<Batch> batches;
+    size_t opaqueBatches = 0;
+    std::map<std::pair<const render::MaterialData*, int>, std::vector<glm::mat4>> opaqueGroups;
+    std::vector<TransparentDraw> transparent;
+    std::vector<const render::PointLight*> points;
+    std::vector<TrailVertex> trailVertices, trailEdges;
+    std::vector<ParticleInstance> particles;
+    std::vector<UiVertex> uiVertices;
+    std::vector<UiBatch> uiBatches;
+    TextLayout textLayout;
+
+    render::RenderStats stats;
+    // Fences of the frames the driver may still be drawing: a ring, oldest at inFlightHead.
+    static constexpr int kMaxFramesInFlight = 4;
+    GLsync inFlight[kMaxFramesInFlight] = {};
+    int inFlightHead = 0, inFlightCount = 0;
+    int framesInFlight = 2;
+    bool overlay = false;
+    std::chrono::steady_clock::time_point lastFrameStart{};
+    double smoothedFrameMs = 0.0;
+    std::vector<std::string> warnings;
+    std::unordered_set<std::string> warned;
+
+    bool init(const RendererOptions& options, std::string& error);
+    bool initPrograms(std::string& error);
+    void initMeshes();
+    void initDynamicBuffers();
+    bool initTextures(const RendererOptions& options, std::string& error);
+    void destroy();
+    void warnOnce(const std::string& text);
+    GLuint textureFor(const render::TexturePtr& tex);
+    void drawMeshes(const RenderList& list, const glm::mat4& viewProj);
+    void drawTransparentMeshes();
+    void collectBatches(const RenderList& list, const glm::mat4& viewProj);
+    void setLights(const RenderList& list);
+    void submitBatches(size_t first, size_t end, bool transparentPart);
+    void drawSky(const RenderList& list, const glm::mat4& viewProj);
+    void drawTrails(const RenderList& list, const glm::mat4& viewProj);
+    void drawParticles(const RenderList& list, const glm::mat4& viewProj);
+    void addUiQuad(GLuint texture, glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax,
+                   glm::vec4 color, glm::vec2 centre, glm::vec2 halfSize, glm::vec4 params);
+    void addUiElement(const render::UiDraw& ui);
+    void addOverlay(glm::ivec2 screen);
+    void flushUi(glm::ivec2 screen);
+    void setMaterial(const render::MaterialData& m);
+    void fenceFrame();
+    template <class T>
+    void upload(GLuint buffer, GLsizeiptr& capacity, const std::vector<T>& data);
+};
+
+// Writes `data` at the start of `buffer`, growing its storage only when it is too small. The
+// storage is not orphaned each frame: the fence per frame bounds what the driver still reads.
+template <class T>
+void GlesRenderer::Impl::upload(GLuint buffer, GLsizeiptr& capacity, const std::vector<T>& data) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const auto bytes = GLsizeiptr(data.size() * sizeof(T));
+    if (bytes > capacity) {
+        capacity = std::max<GLsizeiptr>(bytes, capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, capacity, nullptr, GL_DYNAMIC_DRAW);
+    }
+    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data.data());
+}
+
+}  // namespace sr::gles

@@ -1,0 +1,131 @@
+// The UI canvas and the development overlay: rects, images and text as quads in screen pixels,
+// batched by texture, drawn last without depth.
+
+#include <algorithm>
+#include <cstdio>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/gles/renderer_impl.h"
+
+namespace sr::gles {
+
+void GlesRenderer::Impl::addUiQuad(GLuint texture, glm::vec2 min, glm::vec2 max, glm::vec2 uvMin,
+                                   glm::vec2 uvMax, glm::vec4 color, glm::vec2 centre,
+                                   glm::vec2 halfSize, glm::vec4 params) {
+    if (texture == kAnyTexture) {
+        if (uiBatches.empty()) uiBatches.push_back({fontTexture, GLsizei(uiVertices.size()), 0});
+    } else if (uiBatches.empty() || uiBatches.back().texture != texture) {
+        uiBatches.push_back({texture, GLsizei(uiVertices.size()), 0});
+    }
+    const glm::vec2 corners[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
+    const glm::vec2 uvs[4] = {uvMin, {uvMax.x, uvMin.y}, uvMax, {uvMin.x, uvMax.y}};
+    for (int i : {0, 1, 2, 0, 2, 3})
+        uiVertices.push_back({corners[i], uvs[i], color, glm::vec4(corners[i] - centre, halfSize), params});
+    uiBatches.back().count += 6;
+}
+
+void GlesRenderer::Impl::addUiElement(const render::UiDraw& ui) {
+    if (ui.max.x <= ui.min.x || ui.max.y <= ui.min.y) return;
+    if (!ui.text.empty()) {
+        font.layout(ui.text, ui.fontSize, ui.bold, ui.min, ui.max, ui.align, textLayout);
+        const TextLayout& layout = textLayout;
+        const glm::vec4 params(0.0f, kUiModeText, kNoRadialFill, 0.0f);
+        if (ui.shadowColor.a > 0.0f) {
+            const glm::vec2 off = glm::vec2(0.04f, -0.07f) * ui.fontSize;
+            for (const GlyphQuad& g : layout.quads)
+                addUiQuad(fontTexture, g.min + off, g.max + off, g.uvMin, g.uvMax, ui.shadowColor, {}, {}, params);
+        }
+        for (const GlyphQuad& g : layout.quads)
+            addUiQuad(fontTexture, g.min, g.max, g.uvMin, g.uvMax, ui.color, {}, {}, params);
+        return;
+    }
+    const glm::vec2 centre = 0.5f * (ui.min + ui.max), half = 0.5f * (ui.max - ui.min);
+    if (ui.shadowColor.a > 0.0f) {
+        const float soft = std::clamp(0.15f * std::min(half.x, half.y), 3.0f, 14.0f);
+        const glm::vec2 off(0.0f, -0.6f * soft);
+        const glm::vec2 grow(2.0f * soft);
+        addUiQuad(kAnyTexture, ui.min + off - grow, ui.max + off + grow, {0, 0}, {1, 1}, ui.shadowColor,
+                  centre + off, half, glm::vec4(ui.cornerRadius, kUiModeShadow, kNoRadialFill, soft));
+    }
+    const float amount = std::clamp(ui.fillAmount, 0.0f, 1.0f);
+    glm::vec2 min = ui.min, max = ui.max, uvMin(0.0f), uvMax(1.0f);
+    float radial = kNoRadialFill;
+    switch (ui.fill) {
+        case render::FillKind::None: break;
+        case render::FillKind::Horizontal:
+            if (ui.fillFromEnd) {
+                min.x = max.x - (max.x - min.x) * amount;
+                uvMin.x = 1.0f - amount;
+            } else {
+                max.x = min.x + (max.x - min.x) * amount;
+                uvMax.x = amount;
+            }
+            break;
+        case render::FillKind::Vertical:
+            if (ui.fillFromEnd) {
+                min.y = max.y - (max.y - min.y) * amount;
+                uvMin.y = 1.0f - amount;
+            } else {
+                max.y = min.y + (max.y - min.y) * amount;
+                uvMax.y = amount;
+            }
+            break;
+        case render::FillKind::Radial360: radial = amount; break;
+    }
+    if (ui.fill != render::FillKind::None && amount <= 0.0f) return;
+    addUiQuad(ui.sprite ? textureFor(ui.sprite) : kAnyTexture, min, max, uvMin, uvMax, ui.color, centre, half,
+              glm::vec4(ui.cornerRadius, ui.sprite ? kUiModeImage : kUiModePlain, radial, 0.0f));
+}
+
+void GlesRenderer::Impl::addOverlay(glm::ivec2 screen) {
+    // Scaled with the screen so it reads the same on a phone-sized window and a tall one.
+    const float scale = std::max(0.75f, float(screen.y) / 960.0f);
+    const float size = 15.0f * scale, pad = 8.0f * scale;
+    char line1[96], line2[96];
+    const double fps = smoothedFrameMs > 0.0 ? 1000.0 / smoothedFrameMs : 0.0;
+    std::snprintf(line1, sizeof line1, "%.0f fps  %.1f ms", fps, smoothedFrameMs);
+    std::snprintf(line2, sizeof line2, "%d draws  %lld tris  cpu %.2f ms", stats.drawCalls,
+                  static_cast<long long>(stats.triangles), stats.frameMs);
+    const std::string text = std::string(line1) + "\n" + line2;
+    const float width = std::max(font.measure(line1, size, true), font.measure(line2, size, true));
+    const glm::vec2 max(pad * 2.0f + width + pad * 2.0f, float(screen.y) - pad);
+    const glm::vec2 min(pad, max.y - size * 2.6f - pad);
+    render::UiDraw panel;
+    panel.min = min;
+    panel.max = max;
+    panel.color = {0.05f, 0.05f, 0.1f, 0.6f};
+    panel.cornerRadius = 6.0f * scale;
+    addUiElement(panel);
+    render::UiDraw label;
+    label.min = min + glm::vec2(pad, 0.0f);
+    label.max = max - glm::vec2(pad, 0.0f);
+    label.text = text;
+    label.fontSize = size;
+    label.bold = true;
+    label.align = render::TextAlign::Left;
+    label.color = {0.75f, 1.0f, 0.6f, 1.0f};
+    addUiElement(label);
+}
+
+void GlesRenderer::Impl::flushUi(glm::ivec2 screen) {
+    if (uiVertices.empty()) return;
+    upload(uiBuffer, uiCapacity, uiVertices);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glUseProgram(uiProgram);
+    glUniform2f(uiScreen, float(screen.x), float(screen.y));
+    glUniform1i(uiTexture, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(uiVao);
+    for (const UiBatch& b : uiBatches) {
+        glBindTexture(GL_TEXTURE_2D, b.texture);
+        glDrawArrays(GL_TRIANGLES, b.first, b.count);
+        stats.drawCalls += 1;
+        stats.triangles += b.count / 3;
+    }
+    glDepthMask(GL_TRUE);
+}
+
+}  // namespace sr::gles
