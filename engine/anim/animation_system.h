@@ -2,7 +2,7 @@
 // Advances every active clip player and state machine once a frame, after update, routines and
 // delayed calls (System::animate), by the frame's scaled time. Add one to the world.
 
-#include "engine/core/world.h"
+#include "engine/core/system.h"
 
 namespace sr {
 

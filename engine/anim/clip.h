@@ -21,7 +21,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/anim/curve.h"
+#include "engine/data/curve.h"
 #include "engine/core/value.h"
 
 namespace sr {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/audio/mixer.h"
-#include "engine/core/world.h"
+#include "engine/core/system.h"
 
 namespace sr {
 

@@ -14,6 +14,7 @@ class World;
 class Collider;
 struct Collision;
 struct TypeInfo;
+class TypeRegistry;
 
 class Component : public Object {
 public:

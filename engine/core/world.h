@@ -14,39 +14,15 @@
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
+#include "engine/core/prefab.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
 #include "engine/core/scheduler.h"
+#include "engine/core/system.h"
 #include "engine/core/type_registry.h"
 #include "engine/core/value.h"
 
 namespace sr {
-
-// Something that can be built into the world: a template loaded from content, or code.
-class Prefab {
-public:
-    virtual ~Prefab() = default;
-    virtual const std::string& name() const = 0;
-    // Builds the object tree under `parent`. Called inside a creation batch: awake and onEnable
-    // of the new components run when the outermost batch ends.
-    virtual GameObject* build(World& world, Transform* parent) const = 0;
-};
-using PrefabRef = std::shared_ptr<const Prefab>;
-
-// An engine subsystem hooked into the frame at fixed points (see docs/frame-order.md).
-class System {
-public:
-    virtual ~System() = default;
-    // After the fixed updates of one physics step: step the simulation and deliver contacts.
-    virtual void fixedStep(World&, float /*dt*/) {}
-    // After update, routines and delayed calls.
-    virtual void animate(World&, float /*dt*/) {}
-    // After late update.
-    virtual void render(World&) {}
-    // Right before a scene load destroys the old scene's objects, and after the new one is built.
-    virtual void sceneUnloading(World&) {}
-    virtual void sceneLoaded(World&) {}
-};
 
 class World {
 public:

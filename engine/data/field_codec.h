@@ -14,38 +14,17 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/color.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
+#include "engine/core/layer_mask.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
+#include "engine/data/field_codec_fwd.h"
 #include "engine/data/load_context.h"
 
 namespace sr {
-
-using json = nlohmann::json;
-
-// A set of layers, written in files as a list of layer names (or a raw bit mask).
-struct LayerMask {
-    uint32_t bits = 0;
-    bool contains(int layer) const { return (bits >> (layer & 31)) & 1u; }
-    static LayerMask all() { return {0xFFFFFFFFu}; }
-    bool operator==(const LayerMask&) const = default;
-};
-
-// A colour: [r, g, b] or [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA".
-struct Color : glm::vec4 {
-    using glm::vec4::vec4;
-    Color() : glm::vec4(1.0f) {}
-    Color(const glm::vec4& v) : glm::vec4(v) {}
-};
-
-// Names for enum fields: specialise EnumNames<E> with a static `names` array in value order.
-template <class E>
-struct EnumNames;
-
-template <class T, class = void>
-struct FieldCodec;
 
 template <>
 struct FieldCodec<bool> {

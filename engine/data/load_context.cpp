@@ -1,5 +1,7 @@
 #include "engine/data/load_context.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/world.h"
 
 namespace sr {

@@ -15,8 +15,8 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/core/world.h"
-#include "engine/data/field_codec.h"
+#include "engine/core/layer_mask.h"
+#include "engine/core/system.h"
 #include "engine/data/load_context.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"

@@ -9,7 +9,8 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/component.h"
-#include "engine/data/field_codec.h"
+#include "engine/core/color.h"
+#include "engine/data/enum_names.h"
 
 namespace sr {
 

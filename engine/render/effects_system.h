@@ -2,7 +2,7 @@
 // Advances every active particle emitter and samples every active trail once a frame, after
 // update (System::animate), by the frame's scaled time. Add one to the world.
 
-#include "engine/core/world.h"
+#include "engine/core/system.h"
 
 namespace sr {
 

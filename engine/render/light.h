@@ -2,7 +2,8 @@
 // A light: directional (it shines along the object's forward axis) or a point light.
 
 #include "engine/core/component.h"
-#include "engine/data/field_codec.h"
+#include "engine/core/color.h"
+#include "engine/data/enum_names.h"
 
 namespace sr {
 

@@ -94,4 +94,19 @@ std::shared_ptr<const void> loadMaterialAsset(const nlohmann::json& def, const s
     return m;
 }
 
+bool FieldCodec<std::shared_ptr<Material>>::read(const json& j, std::shared_ptr<Material>& v, LoadContext& ctx,
+                                                 std::string& err) {
+    if (j.is_null()) return v = nullptr, true;
+    if (!ctx.content()) return err = "assets cannot be used here", false;
+    auto p = ctx.content()->asset(Material::kAssetKind, j, ctx, err);
+    if (!p) return false;
+    // The loader made it as a mutable Material; the content only stores it as const void.
+    v = std::const_pointer_cast<Material>(std::static_pointer_cast<const Material>(p));
+    return true;
+}
+
+void FieldCodec<std::shared_ptr<Material>>::write(const std::shared_ptr<Material>& v, json& j) {
+    j = v ? json(v->assetName) : json(nullptr);
+}
+
 }  // namespace sr

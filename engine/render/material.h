@@ -17,7 +17,8 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/data/field_codec.h"
+#include "engine/core/color.h"
+#include "engine/data/field_codec_fwd.h"
 #include "engine/render/render_list.h"
 #include "engine/render/texture_asset.h"
 
@@ -60,16 +61,8 @@ std::shared_ptr<const void> loadMaterialAsset(const nlohmann::json& def, const s
 template <>
 struct FieldCodec<std::shared_ptr<Material>> {
     static std::string name() { return "material name"; }
-    static bool read(const json& j, std::shared_ptr<Material>& v, LoadContext& ctx, std::string& err) {
-        if (j.is_null()) return v = nullptr, true;
-        if (!ctx.content()) return err = "assets cannot be used here", false;
-        auto p = ctx.content()->asset(Material::kAssetKind, j, ctx, err);
-        if (!p) return false;
-        // The loader made it as a mutable Material; the content only stores it as const void.
-        v = std::const_pointer_cast<Material>(std::static_pointer_cast<const Material>(p));
-        return true;
-    }
-    static void write(const std::shared_ptr<Material>& v, json& j) { j = v ? json(v->assetName) : json(nullptr); }
+    static bool read(const json& j, std::shared_ptr<Material>& v, LoadContext& ctx, std::string& err);
+    static void write(const std::shared_ptr<Material>& v, json& j);
 };
 
 }  // namespace sr

@@ -2,7 +2,7 @@
 // Draws one built-in mesh with a shared material at the object's transform.
 
 #include "engine/core/component.h"
-#include "engine/data/field_codec.h"
+#include "engine/data/enum_names.h"
 #include "engine/render/material.h"
 #include "engine/render/render_list.h"
 

@@ -11,6 +11,8 @@
 
 namespace sr {
 
+void FieldCodec<ParticleBurst>::write(const ParticleBurst& v, json& j) { j = {{"time", v.time}, {"count", v.count}}; }
+
 bool FieldCodec<ParticleBurst>::read(const json& j, ParticleBurst& v, LoadContext&, std::string& err) {
     if (!j.is_object() || !j.contains("count") || !j["count"].is_number_integer())
         return err = "expected a burst {\"time\": seconds, \"count\": n}", false;

@@ -14,10 +14,11 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/anim/curve.h"
+#include "engine/data/curve.h"
 #include "engine/core/component.h"
 #include "engine/core/random.h"
-#include "engine/data/field_codec.h"
+#include "engine/core/color.h"
+#include "engine/data/field_codec_fwd.h"
 #include "engine/render/render_list.h"
 
 namespace sr {
@@ -41,7 +42,7 @@ template <>
 struct FieldCodec<ParticleBurst> {
     static std::string name() { return "burst {time, count}"; }
     static bool read(const json& j, ParticleBurst& v, LoadContext&, std::string& err);
-    static void write(const ParticleBurst& v, json& j) { j = {{"time", v.time}, {"count", v.count}}; }
+    static void write(const ParticleBurst& v, json& j);
 };
 
 class ParticleEmitter : public Component {

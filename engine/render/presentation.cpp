@@ -1,5 +1,7 @@
 #include "engine/render/presentation.h"
 
+#include "engine/core/world.h"
+
 
 namespace sr {
 

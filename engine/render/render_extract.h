@@ -4,12 +4,15 @@
 // active light, every active and enabled MeshRenderer, trails, particles, and every canvas's UI in
 // draw order. The screen size is sr::Input's unless given.
 
+#include <vector>
+
 #include <glm/glm.hpp>
 
-#include "engine/core/world.h"
 #include "engine/render/render_list.h"
 
 namespace sr {
+
+class World;
 
 void buildRenderList(World& world, render::RenderList& list);
 void buildRenderList(World& world, render::RenderList& list, glm::ivec2 screen);

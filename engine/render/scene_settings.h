@@ -4,7 +4,7 @@
 // and its "_MainTex" make the sky, so changing that shared material recolours the sky at once.
 
 #include "engine/core/component.h"
-#include "engine/data/field_codec.h"
+#include "engine/core/color.h"
 #include "engine/render/material.h"
 #include "engine/render/render_list.h"
 

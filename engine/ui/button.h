@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/data/field_codec.h"
+#include "engine/core/color.h"
 #include "engine/ui/pointer.h"
 #include "engine/ui/ui_call.h"
 

@@ -8,7 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/component.h"
-#include "engine/data/field_codec.h"
+#include "engine/core/color.h"
 #include "engine/render/render_list.h"
 #include "engine/render/texture_asset.h"
 

@@ -10,7 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/value.h"
-#include "engine/data/field_codec.h"
+#include "engine/data/field_codec_fwd.h"
 
 namespace sr {
 

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
-#include "engine/core/world.h"
 #include "engine/ui/rect_transform.h"
 
 namespace sr {
+
+class World;
 
 std::vector<Canvas*> canvasesInDrawOrder(World& world);
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
-#include "engine/data/field_codec.h"
+#include "engine/core/layer_mask.h"
 
 namespace sr {
 

@@ -17,7 +17,8 @@
 #include "engine/core/handle.h"
 #include "engine/core/routine.h"
 #include "engine/core/world.h"
-#include "engine/data/field_codec.h"
+#include "engine/core/layer_mask.h"
+#include "engine/core/prefab.h"
 #include "game/effects/particle_pool.h"
 
 namespace sr {

@@ -3,6 +3,8 @@
 #include "ads_fixture.h"
 #include "engine/data/load_context.h"
 
+#include <nlohmann/json.hpp>
+
 namespace sr::test {
 namespace {
 

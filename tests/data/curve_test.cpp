@@ -3,9 +3,12 @@
 //   h00 = 2s^3 - 3s^2 + 1,  h10 = s^3 - 2s^2 + s,  h01 = -2s^3 + 3s^2,  h11 = s^3 - s^2,
 // with m0 the first key's out-tangent and m1 the second key's in-tangent; outside the keys the
 // curve holds the end value.
-#include <gtest/gtest.h>
+#include <cmath>
 
-#include "engine/anim/curve.h"
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/data/curve.h"
 
 namespace sr {
 namespace {

@@ -1,7 +1,9 @@
-#include "engine/anim/curve.h"
+#include "engine/data/curve.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "engine/data/field_codec.h"
 
 namespace sr {
 
@@ -105,6 +107,10 @@ bool parseCurve(const json& j, AnimationCurve& out, std::string& err) {
         out = AnimationCurve(std::move(keys));
     }
     return true;
+}
+
+bool FieldCodec<AnimationCurve>::read(const json& j, AnimationCurve& v, LoadContext&, std::string& err) {
+    return parseCurve(j, v, err);
 }
 
 void FieldCodec<AnimationCurve>::write(const AnimationCurve& v, json& j) {

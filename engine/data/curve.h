@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
-#include "engine/data/field_codec.h"
+#include "engine/data/field_codec_fwd.h"
 
 namespace sr {
 
@@ -76,7 +77,7 @@ bool parseCurve(const json& j, AnimationCurve& out, std::string& err);
 template <>
 struct FieldCodec<AnimationCurve> {
     static std::string name() { return "curve (preset name or list of keys)"; }
-    static bool read(const json& j, AnimationCurve& v, LoadContext&, std::string& err) { return parseCurve(j, v, err); }
+    static bool read(const json& j, AnimationCurve& v, LoadContext&, std::string& err);
     static void write(const AnimationCurve& v, json& j);
 };
 
