@@ -8,7 +8,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/anim/curve.h"
+#include "engine/data/curve.h"
 #include "engine/core/component.h"
 #include "engine/core/world.h"
 #include "game/effects/pool.h"
