@@ -88,7 +88,7 @@ TEST(Pickups, AGemIsHiddenAndCountedOnceEvenWhenTwoOfThePlayersCollidersEnterIt)
                                                                                {"isTrigger", true},
                                                                                {"center", {0, 1, 0.2}},
                                                                                {"size", {1.1, 2, 1.4}}}})}}})}}}}}};
-    TrackRun r("gem", json::array({{{"template", "pickups/gem"}, {"name", "Gem"}, {"position", {0, 0, 8}}}}), tap(0.05),
+    TrackRun r("gem", json::array({{{"template", "pickups/gem"}, {"name", "Gem"}, {"position", {0, 1, 8}}}}), tap(0.05),
           second);
     GameObject* gem = r.s.world().find("Gem");
     ASSERT_NE(gem, nullptr);
