@@ -19,6 +19,14 @@ WorkerAppServices::~WorkerAppServices() {
 }
 
 void WorkerAppServices::checkAndFixDependenciesAsync(Continuation continuation) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A browser build without threads has no worker: the check finishes inside the call, and its
+    // result still reaches the game through the queue, in the next frame.
+    CheckTask task;
+    task.faulted = !settings_.fault.empty();
+    task.fault = settings_.fault;
+    if (continuation) continuation(task);
+#else
     std::lock_guard<std::mutex> lock(mutex_);
     ++running_;
     workers_.emplace_back([this, continuation = std::move(continuation)] {
@@ -40,6 +48,7 @@ void WorkerAppServices::checkAndFixDependenciesAsync(Continuation continuation) 
         }
         cv_.notify_all();
     });
+#endif
 }
 
 void WorkerAppServices::setAnalyticsCollectionEnabled(bool enabled) {

@@ -67,3 +67,32 @@ TEST(ActionQueue, ADrainRunsWhatIsQueuedDuringItInTheSameDrainAndNeverUnderTheLo
 
 }  // namespace
 }  // namespace sr::test
+
+// The start-up's own path: the stand-in's worker thread switches collection on and queues the
+// result; the main thread drains it. Under ThreadSanitizer this checks the hand-over itself.
+#include "platform/sdk/app_services_standin.h"
+
+namespace sr::test {
+namespace {
+
+TEST(ActionQueue, TheDependencyCheckHandsItsResultToTheDrainingThread) {
+    sdk::WorkerAppServices services({0.01, ""});
+    LockedActionQueue queue;
+    bool initialized = false;  // main thread only
+    for (int i = 0; i < 4; ++i)
+        services.checkAndFixDependenciesAsync([&](const AppServicesSdk::CheckTask& task) {
+            if (task.faulted) return;
+            services.setAnalyticsCollectionEnabled(true);
+            queue.Enqueue([&] { initialized = true; });
+        });
+    while (!initialized) {
+        queue.Drain();
+        std::this_thread::yield();
+    }
+    services.waitIdle();
+    queue.Drain();
+    EXPECT_TRUE(services.analyticsCollectionEnabled());
+}
+
+}  // namespace
+}  // namespace sr::test

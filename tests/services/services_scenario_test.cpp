@@ -37,7 +37,7 @@ protected:
         fs::remove_all(dir);
     }
     // Runs the shipped start scene for a while, with time for the dependency check, then quits.
-    nlohmann::json run() {
+    nlohmann::json run(bool waitForStartUp = true) {
         app::GameApp app;
         app::Options o;
         o.headless = true;
@@ -46,8 +46,12 @@ protected:
         std::string error;
         EXPECT_TRUE(app.start(o, error)) << error;
         for (int i = 0; i < 10; ++i) app.frame(1.0f / 60.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        for (int i = 0; i < 10; ++i) app.frame(1.0f / 60.0f);
+        // The check takes a quarter of a second of real time; a loaded machine may take longer.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(waitForStartUp ? 10 : 1);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            app.frame(1.0f / 60.0f);
+        } while (!app.report().at("app_services_initialized").get<bool>() && std::chrono::steady_clock::now() < until);
         nlohmann::json report = app.report();
         EXPECT_TRUE(app.finish(error)) << error;
         return report;
@@ -88,9 +92,9 @@ TEST_F(HeadlessRun, AQuitLeavesTheListScheduledInTheDataFolder) {
 
 TEST_F(HeadlessRun, AFaultedAppServicesStartLeavesThemUninitializedAndTheGameRunning) {
     ::setenv("SR_APP_SERVICES_FAULT", "dependencies missing", 1);
-    nlohmann::json report = run();
+    nlohmann::json report = run(false);
     EXPECT_EQ(report.at("app_services_initialized"), false);
-    EXPECT_EQ(report.at("frames"), 20);
+    EXPECT_GT(report.at("frames").get<int>(), 20) << "frames went on for a second after the check faulted";
 }
 
 TEST_F(HeadlessRun, WinningLevelFourAndGoingOnQueuesTheLevelFiveMilestoneOnce) {
