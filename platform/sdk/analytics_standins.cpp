@@ -24,7 +24,12 @@ void OutboxAttribution::newEvent(const std::string& eventToken) {
         }
         appId = appId_;
     }
-    outbox_.append(appId, eventToken);
+    writer_.post(EventOutbox::eventLine(appId, eventToken));
+}
+
+std::vector<std::string> OutboxAttribution::queuedLines() {
+    writer_.flush();
+    return outbox_.lines();
 }
 
 OutboxAnalytics::OutboxAnalytics(const std::filesystem::path& dataDir, Config config, std::uintmax_t maxBytes)
@@ -34,7 +39,12 @@ void OutboxAnalytics::initialize() {
     // Initialising twice is one session.
     if (initialized_) return;
     initialized_ = true;
-    outbox_.append(config_.gameKey, kSessionStart);
+    writer_.post(EventOutbox::eventLine(config_.gameKey, kSessionStart));
+}
+
+std::vector<std::string> OutboxAnalytics::queuedLines() {
+    writer_.flush();
+    return outbox_.lines();
 }
 
 }  // namespace sr::sdk

@@ -8,10 +8,11 @@
 
 #include "game/services/service_sdks.h"
 #include "platform/sdk/event_outbox.h"
+#include "platform/sdk/outbox_writer.h"
 
 namespace sr::sdk {
 
-// Outbox "attribution_outbox.jsonl". Events before start are dropped, as the real SDK does.
+// Outbox "attribution_outbox.jsonl", written off the calling thread, in order. Events before start are dropped, as the real SDK does.
 class OutboxAttribution : public AttributionSdk {
 public:
     static constexpr const char* kFileName = "attribution_outbox.jsonl";
@@ -20,10 +21,12 @@ public:
 
     void start(const Config& config) override;
     void newEvent(const std::string& eventToken) override;
-    EventOutbox& outbox() { return outbox_; }
+    // What is queued on disk, once every event sent so far is written.
+    std::vector<std::string> queuedLines();
 
 private:
     EventOutbox outbox_;
+    OutboxWriter writer_{outbox_};
     std::mutex mutex_;
     bool started_ = false;
     std::string appId_;
@@ -42,10 +45,11 @@ public:
                     std::uintmax_t maxBytes = EventOutbox::kDefaultMaxBytes);
 
     void initialize() override;
-    EventOutbox& outbox() { return outbox_; }
+    std::vector<std::string> queuedLines();
 
 private:
     EventOutbox outbox_;
+    OutboxWriter writer_{outbox_};
     Config config_;
     bool initialized_ = false;
 };

@@ -29,10 +29,14 @@ std::string utcTimestampNow() {
 
 EventOutbox::EventOutbox(fs::path file, std::uintmax_t maxBytes) : file_(std::move(file)), maxBytes_(maxBytes) {}
 
-bool EventOutbox::append(const std::string& appId, const std::string& token) {
+std::string EventOutbox::eventLine(const std::string& appId, const std::string& token) {
     nlohmann::json line = {{"time", utcTimestampNow()}, {"app_id", appId}, {"token", token}};
     // Tokens come from authored data: bad UTF-8 is written replaced rather than lost.
-    return appendLine(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool EventOutbox::append(const std::string& appId, const std::string& token) {
+    return appendLine(eventLine(appId, token));
 }
 
 bool EventOutbox::appendLine(const std::string& line) {

@@ -19,6 +19,8 @@ public:
     // Appends {"time", "app_id", "token"} with the UTC time now. False (with a warning in the
     // log) when the file cannot be written; the event is then lost, the game is not disturbed.
     bool append(const std::string& appId, const std::string& token);
+    // The line append() writes.
+    static std::string eventLine(const std::string& appId, const std::string& token);
     // Appends one JSON line as it is (no newline inside).
     bool appendLine(const std::string& line);
 

@@ -70,7 +70,10 @@ TEST(ActionQueue, ADrainRunsWhatIsQueuedDuringItInTheSameDrainAndNeverUnderTheLo
 
 // The start-up's own path: the stand-in's worker thread switches collection on and queues the
 // result; the main thread drains it. Under ThreadSanitizer this checks the hand-over itself.
+#include <filesystem>
+
 #include "platform/sdk/app_services_standin.h"
+#include "platform/sdk/outbox_writer.h"
 
 namespace sr::test {
 namespace {
@@ -92,6 +95,30 @@ TEST(ActionQueue, TheDependencyCheckHandsItsResultToTheDrainingThread) {
     services.waitIdle();
     queue.Drain();
     EXPECT_TRUE(services.analyticsCollectionEnabled());
+}
+
+TEST(ActionQueue, EventsPostedFromSeveralThreadsReachTheOutboxWholeAndInOrderPerThread) {
+    auto file = std::filesystem::temp_directory_path() / ("sr_outbox_" + std::to_string(::getpid()) + ".jsonl");
+    std::filesystem::remove(file);
+    {
+        sdk::EventOutbox box(file, 1 << 20);
+        sdk::OutboxWriter writer(box);
+        std::vector<std::thread> senders;
+        for (int t = 0; t < 3; ++t)
+            senders.emplace_back([&, t] {
+                for (int i = 0; i < 20; ++i) writer.post(std::to_string(t) + ":" + std::to_string(i));
+            });
+        for (auto& s : senders) s.join();
+        writer.flush();
+        std::vector<int> next(3, 0);
+        auto lines = box.lines();
+        ASSERT_EQ(lines.size(), 60u);
+        for (auto& l : lines) {
+            int t = l[0] - '0';
+            EXPECT_EQ(l.substr(2), std::to_string(next[size_t(t)]++)) << l;
+        }
+    }
+    std::filesystem::remove(file);
 }
 
 }  // namespace

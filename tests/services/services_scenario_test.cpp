@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -100,7 +101,8 @@ TEST_F(HeadlessRun, AFaultedAppServicesStartLeavesThemUninitializedAndTheGameRun
 TEST_F(HeadlessRun, WinningLevelFourAndGoingOnQueuesTheLevelFiveMilestoneOnce) {
     fs::create_directories(dir);
     { PrefsStore(dir).setInt("CurrentLevel", 4); }
-    app::GameApp app;
+    auto owned = std::make_unique<app::GameApp>();
+    app::GameApp& app = *owned;
     app::Options o;
     o.headless = true;
     o.contentDir = SR_CONTENT_DIR;
@@ -127,6 +129,7 @@ TEST_F(HeadlessRun, WinningLevelFourAndGoingOnQueuesTheLevelFiveMilestoneOnce) {
     seconds(1.5);
     EXPECT_EQ(app.report().at("level"), 5);
     ASSERT_TRUE(app.finish(error)) << error;
+    owned.reset();  // every queued event is on disk once the SDKs are gone
 
     sdk::EventOutbox box(dir / sdk::OutboxAttribution::kFileName);
     std::vector<std::string> tokens;

@@ -50,7 +50,7 @@ TEST_F(DataDir, AttributionQueuesOneLinePerEventAfterStartWithTimeAppIdAndToken)
     sdk::OutboxAttribution again(dir);
     again.start({"app-1"});
     again.newEvent("tok2");
-    auto lines = again.outbox().lines();
+    auto lines = again.queuedLines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[2], R"({"time":"2026-12)") << "the cut line stays apart";
     lines.erase(lines.begin() + 2);
@@ -83,7 +83,7 @@ TEST_F(DataDir, TheSecondAnalyticsSdkQueuesItsSessionStartOncePerLaunch) {
     sdk::OutboxAnalytics a(dir, {"key-9"});
     a.initialize();
     a.initialize();
-    auto lines = a.outbox().lines();
+    auto lines = a.queuedLines();
     ASSERT_EQ(lines.size(), 1u);
     auto j = nlohmann::json::parse(lines[0]);
     EXPECT_EQ(j.at("app_id"), "key-9");
