@@ -10,6 +10,7 @@
 
 #include "apps/stackrunner/alloc_count.h"
 #include "engine/core/log.h"
+#include "game/ads/velmora_ad_manager.h"
 #include "game/game_types.h"
 #include "game/services/service_sdks.h"
 #include "platform/sdk/service_standins.h"
@@ -136,6 +137,14 @@ void GameApp::frame(float dt) {
     world_->clock().realTime += dt;
     auto t0 = std::chrono::steady_clock::now();
     world_->frame(dt);
+    // B shows the banner and hides it again: no screen of the game asks for one, so this is how
+    // a person (or a scripted run) sees it.
+    if (ads_ && world_->input().keyWentDown("b")) {
+        if (ads_->bannerOnScreen())
+            VelmoraAd::Banner::Hide();
+        else
+            VelmoraAdManager::ShowBannerAd("Banner");
+    }
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     frameMsTotal_ += ms;
     frameMsMax_ = std::max(frameMsMax_, ms);

@@ -131,5 +131,16 @@ TEST(AdFlowTest, AWinWithAnInterstitialLoadedShowsItBeforeTheWinPanel) {
     EXPECT_EQ(f.report()["ads"]["shows"], 1);
 }
 
+TEST(AdFlowTest, TheBKeyShowsTheLoadedBannerAndHidesItAgain) {
+    AdFlow f({"fill=1"});
+    ASSERT_TRUE(f.until([] { return VelmoraAdManager::IsBannerAdReady(); }, 3.0));
+    f.key("b");
+    EXPECT_TRUE(f.ads().bannerOnScreen());
+    EXPECT_EQ(f.report()["ads"]["banners"], 1);
+    EXPECT_FALSE(VelmoraAdManager::IsBannerAdReady()) << "a displayed banner frees its zone for the next";
+    f.key("b");
+    EXPECT_FALSE(f.ads().bannerOnScreen());
+}
+
 }  // namespace
 }  // namespace sr::test
