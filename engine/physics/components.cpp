@@ -173,6 +173,10 @@ void ConstantForce::onEnable() {
     if (auto* impl = implOf(*this)) impl->forceEnabled(*this);
 }
 
+void CharacterJoint::onEnable() {
+    if (auto* impl = implOf(*this)) impl->jointEnabled(*this);
+}
+
 void RigidBody::onDestroy() {
     if (rec_) rec_->impl->bodyDestroyed(*this);
 }

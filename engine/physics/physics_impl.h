@@ -10,6 +10,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/world.h"
+#include "engine/physics/character_joint.h"
 #include "engine/physics/physics_world.h"
 
 namespace sr::physics_detail {
@@ -76,6 +77,13 @@ struct BodyRec {
     size_t listIndex = 0;
 };
 
+struct JointRec {
+    Handle<CharacterJoint> joint;
+    std::unique_ptr<btTypedConstraint> constraint;
+    btRigidBody* a = nullptr;  // the bodies the constraint was made for
+    btRigidBody* b = nullptr;
+};
+
 struct ForceRec {
     Handle<ConstantForce> force;
     Handle<RigidBody> body;
@@ -132,6 +140,7 @@ public:
     void bodyDestroyed(RigidBody& b);
     void bodyChanged(RigidBody& b);
     void forceEnabled(ConstantForce& f);
+    void jointEnabled(CharacterJoint& j);
     // The Bullet body is to be rebuilt; its velocities are kept on the component meanwhile.
     void markBodyDirty(BodyRec& b);
 
@@ -162,6 +171,7 @@ public:
     std::vector<ColliderRec*> colliders;  // in the simulation
     std::vector<BodyRec*> bodies;         // in the simulation, parents before children
     std::vector<ForceRec> forces;
+    std::vector<JointRec> joints;
     bool bodyOrderDirty = false;
     bool rebindAll = false;
     bool structureDirty = false;
@@ -183,6 +193,8 @@ private:
     void unbuildCollider(ColliderRec& r);
     void buildBody(BodyRec& b);
     void unbuildBody(BodyRec& b);
+    void dropJoint(JointRec& j);
+    void updateJoints();
     void rebuildShape(ColliderRec& r);
     BodyRec* ownerOf(ColliderRec& r);
     void recordChain(ColliderRec& r);

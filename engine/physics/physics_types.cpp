@@ -1,6 +1,7 @@
 #include "engine/physics/physics_types.h"
 
 #include "engine/data/type_builder.h"
+#include "engine/physics/character_joint.h"
 #include "engine/physics/physics_world.h"
 
 namespace sr {
@@ -93,6 +94,12 @@ void CapsuleCollider::reflect(TypeRegistry& r) {
         .field("direction", &CapsuleCollider::direction_);
 }
 
+void CharacterJoint::reflect(TypeRegistry& r) {
+    TypeBuilder<CharacterJoint>(r, "CharacterJoint")
+        .field("connectedBody", &CharacterJoint::connectedBody)
+        .field("anchor", &CharacterJoint::anchor);
+}
+
 void ConstantForce::reflect(TypeRegistry& r) {
     TypeBuilder<ConstantForce>(r, "ConstantForce")
         .field("force", &ConstantForce::force)
@@ -106,6 +113,7 @@ void registerPhysicsTypes(TypeRegistry& r) {
     SphereCollider::reflect(r);
     CapsuleCollider::reflect(r);
     ConstantForce::reflect(r);
+    CharacterJoint::reflect(r);
 }
 
 }  // namespace sr

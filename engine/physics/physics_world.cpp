@@ -192,6 +192,7 @@ Impl::Impl(const PhysicsWorld::Settings& s) {
 }
 
 Impl::~Impl() {
+    for (JointRec& j : joints) dropJoint(j);
     // Components may outlive the physics world (the World goes later): cut them loose first.
     for (ColliderRec* r : colliders) {
         if (r->object) dynamics->removeCollisionObject(r->object.get());
@@ -322,6 +323,52 @@ void Impl::forceEnabled(ConstantForce& f) {
     for (auto& e : forces)
         if (e.force.get() == &f) return;
     forces.push_back({Handle<ConstantForce>(&f), {}});
+}
+
+void Impl::jointEnabled(CharacterJoint& j) {
+    world = &j.world();
+    for (auto& e : joints)
+        if (e.joint.get() == &j) return;
+    joints.push_back({Handle<CharacterJoint>(&j), nullptr, nullptr, nullptr});
+}
+
+void Impl::dropJoint(JointRec& j) {
+    if (j.constraint) dynamics->removeConstraint(j.constraint.get());
+    j.constraint.reset();
+    j.a = j.b = nullptr;
+    if (CharacterJoint* c = j.joint.get()) JointAccess::setActive(*c, false);
+}
+
+void Impl::updateJoints() {
+    for (JointRec& j : joints) {
+        CharacterJoint* c = j.joint.get();
+        BodyRec* ra = nullptr;
+        BodyRec* rb = nullptr;
+        if (c && c->isActiveAndEnabled()) {
+            RigidBody* self = c->gameObject().getComponent<RigidBody>();
+            RigidBody* other = c->connectedBody.get();
+            ra = self && self->isActiveAndEnabled() ? self->rec_ : nullptr;
+            rb = other && other != self && other->isActiveAndEnabled() ? other->rec_ : nullptr;
+        }
+        const bool wanted = ra && rb && ra->body && rb->body &&
+                            ra->motion == Motion::Simulated && rb->motion == Motion::Simulated;
+        if (!wanted) {
+            if (j.constraint) dropJoint(j);
+            continue;
+        }
+        if (j.constraint && j.a == ra->body.get() && j.b == rb->body.get()) continue;
+        if (j.constraint) dropJoint(j);
+        // The pivot is where the anchor is now, in each body's own frame.
+        const btVector3 pivot = toBt(c->transform().transformPoint(c->anchor));
+        const btVector3 inA = ra->body->getCenterOfMassTransform().inverse() * pivot;
+        const btVector3 inB = rb->body->getCenterOfMassTransform().inverse() * pivot;
+        j.constraint = std::make_unique<btPoint2PointConstraint>(*ra->body, *rb->body, inA, inB);
+        dynamics->addConstraint(j.constraint.get(), true);
+        j.a = ra->body.get();
+        j.b = rb->body.get();
+        JointAccess::setActive(*c, true);
+    }
+    std::erase_if(joints, [](const JointRec& j) { return !j.joint && !j.constraint; });
 }
 
 void Impl::scan(World& w) {
@@ -484,6 +531,9 @@ void Impl::unbuildCollider(ColliderRec& r) {
 
 void Impl::unbuildBody(BodyRec& b) {
     if (b.body) {
+        // A joint must not outlive a Bullet body it points at; it is made again before the step.
+        for (JointRec& j : joints)
+            if (j.constraint && (j.a == b.body.get() || j.b == b.body.get())) dropJoint(j);
         dynamics->removeRigidBody(b.body.get());
         b.body.reset();
     }
@@ -683,6 +733,7 @@ void Impl::step(float dt) {
             body->activate(true);
         }
     }
+    updateJoints();
     const float inv = dt > 0 ? 1.0f / dt : 0.0f;
     for (BodyRec* b : bodies) {
         b->awakeInStep = b->motion != Motion::Simulated || b->body->isActive();

@@ -306,7 +306,12 @@ void PlayerController::RagdollPlayer(bool Active) {
         if (!rb) continue;
         if (auto* c = rb->gameObject().getComponent<Collider>()) c->setEnabled(Active);
         rb->setKinematic(!Active);
-        if (Active) rb->addVelocityChange(transform().forward() * 20.0f);
+        if (Active) {
+            // Its joint alone holds it to the body now: a simulated child would also be carried by
+            // its parent and fly off at twice the speed.
+            rb->transform().setParent(nullptr, true);
+            rb->addVelocityChange(transform().forward() * 20.0f);
+        }
     }
 }
 

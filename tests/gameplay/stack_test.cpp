@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/animator.h"
+#include "engine/physics/character_joint.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "game/gameplay/player_anim.h"
@@ -72,6 +73,35 @@ TEST(EndOfRun, DeathThrowsTheCharacterAsARagdollAndCreationIsTheReverse) {
     EXPECT_EQ(character->transform().parent(), nullptr) << "the character leaves the stack";
     s.seconds(1);
     EXPECT_GT(character->transform().position().z, 1.0f) << "thrown forward";
+}
+
+TEST(EndOfRun, TheFallingCharacterKeepsItsLimbs) {
+    Scenario s("flat.json");
+    s.frames(1);
+    PlayerController* p = s.player();
+    p->StartMoving();
+    s.seconds(0.5);
+    GameObject* character = p->PlayerObject.get();
+    // Where each limb's joint sits on the character.
+    std::vector<glm::vec3> onCharacter;
+    std::vector<CharacterJoint*> joints;
+    for (auto& h : p->Ragdoll) {
+        auto* j = h->gameObject().getComponent<CharacterJoint>();
+        ASSERT_NE(j, nullptr) << h->gameObject().name();
+        joints.push_back(j);
+        onCharacter.push_back(character->transform().inverseTransformPoint(j->transform().transformPoint(j->anchor)));
+    }
+    p->Death();
+    for (int f = 0; f < 120; ++f) {
+        s.frames(1);
+        for (size_t i = 0; i < joints.size(); ++i) {
+            const glm::vec3 onLimb = joints[i]->transform().transformPoint(joints[i]->anchor);
+            EXPECT_LT(glm::distance(onLimb, character->transform().transformPoint(onCharacter[i])), 0.15f)
+                << joints[i]->gameObject().name() << " at frame " << f;
+        }
+    }
+    for (auto* j : joints) EXPECT_TRUE(j->active());
+    EXPECT_GT(character->transform().position().z, p->transform().position().z + 1.0f) << "thrown off the stack";
 }
 
 TEST(EndOfRun, WinsDanceInBothDanceStatesAndNoOther) {
