@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include "apps/stackrunner/game_app.h"
+#include "apps/stackrunner/alloc_count.h"
 #include "engine/render/render_extract.h"
+#include "game/effects/particle_pool.h"
 #include "game/gameplay/player_controller.h"
 
 namespace {
@@ -25,6 +27,7 @@ struct Game {
         o.dataDir = (dir / "data").string();
         o.width = 1080;
         o.height = 1920;
+        o.scene = 1;  // the test track (scene 0 is the boot scene, with no player)
         std::string error;
         if (!app.start(o, error)) throw std::runtime_error(error);
         app.frame(1.0f / 60.0f);
@@ -63,6 +66,24 @@ void BM_BuildRenderList(benchmark::State& state) {
     state.counters["mesh_draws"] = double(list.meshes.size());
 }
 BENCHMARK(BM_BuildRenderList)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// One pooled effect played and given back, from a warm pool: what a gem pickup costs the pool.
+void BM_PoolPlay(benchmark::State& state) {
+    Game g(0);
+    sr::Pooled<sr::ParticlePool> burst(g.app.world(), g.app.content().prefab("effects/gem_burst"));
+    burst.PreLoad();
+    float z = 0.0f;
+    const uint64_t allocsBefore = sr::app::allocationCount();
+    for (auto _ : state) {
+        sr::ParticlePool* p = burst.Play({0.0f, 1.0f, z}, 0.5f, false);
+        p->Finish();
+        z += 0.01f;
+    }
+    state.counters["allocs_per_play"] =
+        double(sr::app::allocationCount() - allocsBefore) / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["created"] = double(burst.pool()->created());
+}
+BENCHMARK(BM_PoolPlay)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

@@ -25,11 +25,19 @@ bool FieldCodec<ParticleBurst>::read(const json& j, ParticleBurst& v, LoadContex
     return true;
 }
 
+namespace {
+// Every emitter of the subtree, inactive objects too, visited in place: playing and stopping an
+// effect during the run allocates nothing.
+void visitEmitters(GameObject& o, void (*fn)(ParticleEmitter&)) {
+    for (auto& c : o.components())
+        if (auto* e = dynamic_cast<ParticleEmitter*>(c.get())) fn(*e);
+    for (Transform* ch : o.transform().children()) visitEmitters(ch->gameObject(), fn);
+}
+}  // namespace
+
 void ParticleEmitter::forEachEmitter(bool withChildren, void (*fn)(ParticleEmitter&)) {
     if (!withChildren) return fn(*this);
-    std::vector<ParticleEmitter*> all;
-    gameObject().getComponentsInChildren(all, true);
-    for (auto* e : all) fn(*e);
+    visitEmitters(gameObject(), fn);
 }
 
 void ParticleEmitter::play(bool withChildren) {

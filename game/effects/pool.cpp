@@ -214,7 +214,11 @@ PooledBehaviour* Pool::take(const std::type_info& wanted, bool (*isA)(PooledBeha
 void Pool::AddObjectToAvailable(PooledBehaviour* instance) {
     if (instance->queued_) return;
     instance->queued_ = true;
-    disabledObjects_.emplace_back(instance);
+    // Listed once however often it comes back within a frame, so the list stays within its room.
+    if (!instance->listed_) {
+        instance->listed_ = true;
+        disabledObjects_.emplace_back(instance);
+    }
     push(instance);
 }
 
@@ -223,6 +227,7 @@ void Pool::MakeDisabledObjectsChildren() {
     for (auto& h : disabledObjects_) {
         PooledBehaviour* b = h.get();
         if (!b || b->destroyRequested()) continue;
+        b->listed_ = false;
         // Taken and switched on again meanwhile: it stays where its new user put it.
         if (!b->gameObject().activeInHierarchy()) b->transform().setParent(&transform(), false);
     }

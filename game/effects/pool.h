@@ -65,6 +65,7 @@ private:
     friend class Pool;
     PrefabRef proto_;
     bool queued_ = false;  // waiting in its pool's queue: a second give-back must not queue it again
+    bool listed_ = false;  // in its pool's list of instances to park at the next frame
 };
 
 // The pool of one template, on a scene object of its own named "Pool-" + the template's name.

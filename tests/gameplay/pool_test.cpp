@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/stackrunner/alloc_count.h"
 #include "engine/core/log.h"
 #include "engine/data/content.h"
 #include "engine/render/particles.h"
@@ -266,6 +267,21 @@ TEST_F(ParticlePoolTest, AWarmEffectPoolNeverBuildsDuringPlay) {
         s.seconds(0.25);
     }
     EXPECT_EQ(pool->created(), warm);
+}
+
+TEST_F(ParticlePoolTest, PlayingAnEffectFromAWarmPoolAndFinishingItAllocatesNothing) {
+    Scenario s("flat.json");
+    auto burst = gemBurst(s);
+    burst.PreLoad();
+    // Once round, so that every instance has been out and back.
+    for (int i = 0; i < 8; ++i) burst.Play({0, 1, float(i)}, 0.5f, false)->Finish();
+    const uint64_t before = app::allocationCount();
+    for (int i = 0; i < 200; ++i) {
+        ParticlePool* p = burst.Play({0, 1, float(i)}, 0.5f, false);
+        ASSERT_NE(p, nullptr);
+        p->Finish();
+    }
+    EXPECT_EQ(app::allocationCount() - before, 0u);
 }
 
 }  // namespace
