@@ -55,6 +55,8 @@ bool boxVisible(const glm::vec4 planes[6], const glm::mat4& model, const MeshBou
 void GlesRenderer::Impl::drawMeshes(const RenderList& list, const glm::mat4& viewProj) {
     collectBatches(list, viewProj);
     if (batches.empty()) return;
+    // Point lights vary across a face; without them the light per vertex is the light per pixel.
+    mesh = meshVariants[list.pointLights.empty() ? kVertexLit : kPixelLit];
     upload(instanceBuffer, instanceCapacity, instances);
     glUseProgram(mesh.id);
     glUniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));

@@ -22,7 +22,7 @@ using render::RenderList;
 constexpr int kMeshCount = int(std::size(render::kAllBuiltinMeshes));
 
 // Compiles and links one program; 0 with the shader log in `error` when it fails.
-GLuint linkProgram(const char* vs, const char* fs, const char* name, std::string& error);
+GLuint linkProgram(const char* vs, const char* fs, const char* name, std::string& error, const char* defines = "");
 
 // A built-in mesh's box in its own space, for culling.
 struct MeshBounds {
@@ -92,6 +92,9 @@ struct GlesRenderer::Impl {
     GpuMesh meshes[kMeshCount];
     int64_t meshTriangles[kMeshCount] = {};
     MeshBounds meshBounds[kMeshCount];
+    // The mesh program's two builds; `mesh` is the one this frame draws with.
+    static constexpr int kPixelLit = 0, kVertexLit = 1;
+    MeshProgram meshVariants[2];
     MeshProgram mesh;
     GLuint skyProgram = 0, trailProgram = 0, particleProgram = 0, uiProgram = 0;
     GLint skyInvViewProj = -1, skyCameraPos = -1, skyTop = -1, skyHorizon = -1, skyBottom = -1,

@@ -2,6 +2,7 @@
 // textures it always has (white, the font atlas).
 
 #include <cstdio>
+#include <string_view>
 
 #include "platform/gles/renderer_impl.h"
 #include "platform/gles/shaders.h"
@@ -10,9 +11,13 @@ namespace sr::gles {
 
 namespace {
 
-GLuint compileShader(GLenum type, const char* source, const char* name, std::string& error) {
+GLuint compileShader(GLenum type, const char* source, const char* defines, const char* name, std::string& error) {
     GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    // Sources without their own #version get it here, with the build's defines after it.
+    const bool versioned = std::string_view(source).rfind("#version", 0) == 0;
+    const char* parts[3] = {"#version 300 es\n", defines, source};
+    if (versioned) glShaderSource(shader, 1, &source, nullptr);
+    else glShaderSource(shader, 3, parts, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -29,10 +34,10 @@ GLuint compileShader(GLenum type, const char* source, const char* name, std::str
 
 }  // namespace
 
-GLuint linkProgram(const char* vs, const char* fs, const char* name, std::string& error) {
-    GLuint v = compileShader(GL_VERTEX_SHADER, vs, name, error);
+GLuint linkProgram(const char* vs, const char* fs, const char* name, std::string& error, const char* defines) {
+    GLuint v = compileShader(GL_VERTEX_SHADER, vs, defines, name, error);
     if (!v) return 0;
-    GLuint f = compileShader(GL_FRAGMENT_SHADER, fs, name, error);
+    GLuint f = compileShader(GL_FRAGMENT_SHADER, fs, defines, name, error);
     if (!f) {
         glDeleteShader(v);
         return 0;
@@ -75,32 +80,40 @@ bool GlesRenderer::Impl::init(const RendererOptions& options, std::string& error
 }
 
 bool GlesRenderer::Impl::initPrograms(std::string& error) {
-    mesh.id = linkProgram(shaders::kMeshVertex, shaders::kMeshFragment, "mesh", error);
+    for (MeshProgram& variant : meshVariants) {
+        const bool vertexLit = &variant == &meshVariants[kVertexLit];
+        variant.id = linkProgram(shaders::kMeshVertex, shaders::kMeshFragment, vertexLit ? "mesh (vertex lit)" : "mesh",
+                                 error, vertexLit ? "#define VERTEX_LIGHT 1\n" : "");
+        if (!variant.id) return false;
+    }
     skyProgram = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error);
     trailProgram = linkProgram(shaders::kTrailVertex, shaders::kTrailFragment, "trail", error);
     particleProgram = linkProgram(shaders::kParticleVertex, shaders::kParticleFragment, "particle", error);
     uiProgram = linkProgram(shaders::kUiVertex, shaders::kUiFragment, "ui", error);
-    if (!mesh.id || !skyProgram || !trailProgram || !particleProgram || !uiProgram) return false;
+    if (!skyProgram || !trailProgram || !particleProgram || !uiProgram) return false;
 
 
     auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    mesh.viewProj = loc(mesh.id, "u_viewProj");
-    mesh.uvTransform = loc(mesh.id, "u_uvTransform");
-    mesh.texture = loc(mesh.id, "u_texture");
-    mesh.color = loc(mesh.id, "u_color");
-    mesh.shadeColor = loc(mesh.id, "u_shadeColor");
-    mesh.emission = loc(mesh.id, "u_emission");
-    mesh.unlit = loc(mesh.id, "u_unlit");
-    mesh.ambient = loc(mesh.id, "u_ambient");
-    mesh.dirCount = loc(mesh.id, "u_dirCount");
-    mesh.dirDirection = loc(mesh.id, "u_dirDirection");
-    mesh.dirColor = loc(mesh.id, "u_dirColor");
-    mesh.pointCount = loc(mesh.id, "u_pointCount");
-    mesh.pointPosRange = loc(mesh.id, "u_pointPosRange");
-    mesh.pointColor = loc(mesh.id, "u_pointColor");
-    mesh.cameraPos = loc(mesh.id, "u_cameraPos");
-    mesh.fogColor = loc(mesh.id, "u_fogColor");
-    mesh.fog = loc(mesh.id, "u_fog");
+    for (MeshProgram& m : meshVariants) {
+        m.viewProj = loc(m.id, "u_viewProj");
+        m.uvTransform = loc(m.id, "u_uvTransform");
+        m.texture = loc(m.id, "u_texture");
+        m.color = loc(m.id, "u_color");
+        m.shadeColor = loc(m.id, "u_shadeColor");
+        m.emission = loc(m.id, "u_emission");
+        m.unlit = loc(m.id, "u_unlit");
+        m.ambient = loc(m.id, "u_ambient");
+        m.dirCount = loc(m.id, "u_dirCount");
+        m.dirDirection = loc(m.id, "u_dirDirection");
+        m.dirColor = loc(m.id, "u_dirColor");
+        m.pointCount = loc(m.id, "u_pointCount");
+        m.pointPosRange = loc(m.id, "u_pointPosRange");
+        m.pointColor = loc(m.id, "u_pointColor");
+        m.cameraPos = loc(m.id, "u_cameraPos");
+        m.fogColor = loc(m.id, "u_fogColor");
+        m.fog = loc(m.id, "u_fog");
+    }
+    mesh = meshVariants[kPixelLit];
     skyInvViewProj = loc(skyProgram, "u_inverseViewProj");
     skyCameraPos = loc(skyProgram, "u_cameraPos");
     skyTop = loc(skyProgram, "u_top");
@@ -250,7 +263,8 @@ void GlesRenderer::Impl::destroy() {
     glDeleteVertexArrays(GLsizei(std::size(vaos)), vaos);
     glDeleteTextures(1, &whiteTexture);
     glDeleteTextures(1, &fontTexture);
-    for (GLuint p : {mesh.id, skyProgram, trailProgram, particleProgram, uiProgram}) glDeleteProgram(p);
+    for (const MeshProgram& m : meshVariants) glDeleteProgram(m.id);
+    for (GLuint p : {skyProgram, trailProgram, particleProgram, uiProgram}) glDeleteProgram(p);
     for (int i = 0; i < inFlightCount; ++i) glDeleteSync(inFlight[(inFlightHead + i) % kMaxFramesInFlight]);
     inFlightCount = 0;
 }

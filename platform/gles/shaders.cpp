@@ -3,7 +3,10 @@
 namespace sr::gles::shaders {
 
 // Lit meshes, one instance per model matrix.
-const char* const kMeshVertex = R"(#version 300 es
+// The mesh shaders come in two builds from one source: with VERTEX_LIGHT (the scene has no point
+// lights) the directional light is worked out per vertex, which on flat faces is exactly the
+// per-pixel result at a fraction of the cost; without it everything is per pixel.
+const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -16,21 +19,48 @@ uniform vec4 u_uvTransform;  // tiling in xy, offset in zw
 out vec3 v_worldPos;
 out vec3 v_normal;
 out vec2 v_uv;
+#ifdef VERTEX_LIGHT
+uniform vec4 u_shadeColor;
+uniform vec3 u_ambient;
+uniform int u_dirCount;
+uniform vec3 u_dirDirection[2];
+uniform vec3 u_dirColor[2];
+out vec4 v_light;  // rgb: light, a: the strongest direct ramp
+#endif
 void main() {
     mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
     vec4 world = model * vec4(a_position, 1.0);
-    // Inverse transpose keeps normals right on stretched tiles and walls.
-    v_normal = transpose(inverse(mat3(model))) * a_normal;
+    // The cofactor matrix is the inverse transpose up to a scale, which the normalising drops:
+    // normals stay right on stretched tiles and walls for three cross products.
+    mat3 m = mat3(model);
+    mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    v_normal = cof * a_normal * sign(dot(m[0], cof[0]));
     v_worldPos = world.xyz;
     v_uv = a_uv * u_uvTransform.xy + u_uvTransform.zw;
+#ifdef VERTEX_LIGHT
+    vec3 n = normalize(v_normal);
+    vec3 shade = u_shadeColor.rgb * u_shadeColor.a;
+    vec3 light = u_ambient;
+    float direct = 0.0;
+    for (int i = 0; i < 2; ++i) {
+        if (i >= u_dirCount) break;
+        float ndl = dot(n, -u_dirDirection[i]);
+        float band = smoothstep(-0.1, 0.3, ndl);
+        float ramp = mix(band, clamp(ndl, 0.0, 1.0), 0.4);
+        light += u_dirColor[i] * mix(shade, vec3(1.0), ramp);
+        direct = max(direct, ramp);
+    }
+    v_light = vec4(light, direct);
+#endif
     gl_Position = u_viewProj * world;
 }
 )";
 
 // A soft toon look: a smooth band between the lit and the shaded side, the shade colour tinting
 // the dark side, a faint rim so silhouettes read against the sky, and distance fog.
-const char* const kMeshFragment = R"(#version 300 es
+const char* const kMeshFragment = R"(
 precision highp float;
+precision highp int;
 in vec3 v_worldPos;
 in vec3 v_normal;
 in vec2 v_uv;
@@ -49,6 +79,9 @@ uniform vec3 u_pointColor[4];
 uniform vec3 u_cameraPos;
 uniform vec4 u_fogColor;
 uniform vec3 u_fog;  // start, end, on
+#ifdef VERTEX_LIGHT
+in vec4 v_light;
+#endif
 out vec4 o_color;
 void main() {
     vec4 base = u_color * texture(u_texture, v_uv);
@@ -58,6 +91,10 @@ void main() {
     } else {
         vec3 n = normalize(v_normal);
         vec3 toEye = normalize(u_cameraPos - v_worldPos);
+#ifdef VERTEX_LIGHT
+        vec3 light = v_light.rgb;
+        float direct = v_light.a;
+#else
         vec3 shade = u_shadeColor.rgb * u_shadeColor.a;
         vec3 light = u_ambient;
         float direct = 0.0;
@@ -77,6 +114,7 @@ void main() {
             float ndl = dot(n, d / max(dist, 0.0001)) * 0.5 + 0.5;
             light += u_pointColor[i] * (fall * fall * ndl);
         }
+#endif
         float rim = pow(1.0 - clamp(dot(n, toEye), 0.0, 1.0), 4.0) * (0.1 + 0.2 * direct);
         color = base.rgb * light + vec3(rim) + u_emission;
     }
