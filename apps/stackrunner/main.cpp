@@ -9,8 +9,11 @@
 #include "apps/stackrunner/options.h"
 #include "apps/stackrunner/run_modes.h"
 #include "engine/core/log.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/data/content.h"
+#include "engine/data/content_files.h"
 #include "engine/physics/physics_world.h"
+#include "platform/sdk/service_standins.h"
 #include "apps/stackrunner/prefs_command.h"
 #include "platform/sdk/service_standins.h"
 
@@ -18,6 +21,26 @@ using namespace sr;
 using namespace sr::app;
 
 namespace {
+
+// The content files that are neither scenes, templates nor assets, checked by what reads them.
+void registerContentFileChecks(Content& content) {
+    content.registerFileCheck("sounds/*.wav", [](const std::filesystem::path& f) {
+        AudioClip clip;
+        std::string error;
+        return loadWav(f.string(), clip, error) ? std::string() : error;
+    });
+    content.registerFileCheck("sdk.json", [](const std::filesystem::path& f) {
+        std::string error;
+        sdk::readStandInSettings(f.parent_path(), error);
+        return error;
+    });
+    content.registerFileCheck("icons/*.png", [](const std::filesystem::path& f) {
+        std::string bytes, error;
+        if (!readFileBounded(f, kMaxContentFileBytes, bytes, error)) return error;
+        if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return std::string("not a PNG image");
+        return std::string();
+    });
+}
 
 int validateCommand(const Options& o) {
     std::string dir = o.commandArgs.empty() ? (o.contentDir.empty() ? defaultContentDir() : o.contentDir)
@@ -34,6 +57,7 @@ int validateCommand(const Options& o) {
     registerAllTypes(registry);
     Content content(dir, registry);
     registerAllAssets(content);
+    registerContentFileChecks(content);
     auto errors = content.validateAll();
     // The physics settings beside the layer names: gravity and the collision matrix.
     for (auto& e : PhysicsWorld::checkSettings(content.layerFile(), content.displayPath(content.root() / "layers.json")))

@@ -79,6 +79,9 @@ Content::Content(fs::path root, const TypeRegistry& registry) : root_(std::move(
 }
 
 std::string Content::displayPath(const fs::path& p) const {
+    // Lexically first: a symlink is named where it lies, not where it leads.
+    auto lexical = p.lexically_relative(root_.parent_path());
+    if (!lexical.empty() && lexical.native().rfind("..", 0) != 0) return lexical.string();
     std::error_code ec;
     auto rel = fs::relative(p, root_.parent_path(), ec);
     if (!ec && !rel.empty() && rel.native().rfind("..", 0) != 0) return rel.string();
@@ -590,6 +593,10 @@ std::vector<LoadError> Content::validateTemplate(const std::string& name) {
     return errors;
 }
 
+void Content::registerFileCheck(const std::string& pattern, FileCheck check) {
+    fileChecks_.emplace_back(pattern, std::move(check));
+}
+
 std::vector<LoadError> Content::validateAll() {
     std::vector<LoadError> errors;
     loadIndex(errors);
@@ -602,6 +609,74 @@ std::vector<LoadError> Content::validateAll() {
     };
     for (auto& s : scenes_) add(validateScene(s));
     for (auto& t : templateNames()) add(validateTemplate(t));
+
+    // Then every other file, whether anything names it or not.
+    std::set<std::string> listed;
+    for (auto& s : scenes_) listed.insert(fs::path(s).lexically_normal().generic_string());
+    std::error_code ec;
+    if (!fs::is_directory(root_, ec)) return errors;
+    World scratch(registry_);
+    scratch.setLayerNames(layers_);
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        const std::string rel = f.lexically_relative(root_).generic_string();
+        auto fail = [&](const std::string& message) { add({{displayPath(f), "", message}}); };
+        if (fs::is_symlink(fs::symlink_status(f, ec))) {
+            fs::path real;
+            std::string why;
+            if (!confinedPath(root_, rel, real, why) && why.find("regular file") == std::string::npos) {
+                fail(why);
+                continue;
+            }
+        }
+        if (fs::is_directory(f, ec)) continue;
+        if (!fs::is_regular_file(f, ec)) {
+            fail("not a regular file");
+            continue;
+        }
+        const fs::path relPath(rel);
+        const std::string top = relPath.begin() == relPath.end() ? "" : relPath.begin()->string();
+        const bool isJson = relPath.extension() == ".json";
+        if (rel == "scenes.json" || rel == "layers.json") continue;
+        if (top == "templates" && isJson) continue;  // every template was built above
+        if (top == "scenes" && isJson) {
+            if (!listed.count(rel)) add(validateScene(rel));
+            continue;
+        }
+        bool handled = false;
+        for (auto& [kind, k] : assetKinds_) {
+            const std::string prefix = k.folder + "/";
+            if (!isJson || rel.rfind(prefix, 0) != 0) continue;
+            handled = true;
+            std::string name = rel.substr(prefix.size(), rel.size() - prefix.size() - 5);
+            LoadContext ctx(this, &scratch);
+            ctx.setFile(displayPath(f));
+            ctx.dryRun = true;
+            std::string err;
+            auto p = asset(kind, nlohmann::json(name), ctx, err);
+            ctx.resolve();
+            add(ctx.errors());
+            if (!p && !err.empty()) fail(err);
+            break;
+        }
+        for (auto& [pattern, check] : fileChecks_) {
+            if (handled) break;
+            auto star = pattern.find("/*");
+            bool match = star == std::string::npos
+                             ? rel == pattern
+                             : rel.rfind(pattern.substr(0, star + 1), 0) == 0 &&
+                                   relPath.extension().string() == pattern.substr(star + 2);
+            if (!match) continue;
+            handled = true;
+            std::string why = check(f);
+            if (!why.empty()) fail(why);
+        }
+        if (!handled) fail("nothing reads this file (not a scene, template, asset or other known content file)");
+    }
     return errors;
 }
 

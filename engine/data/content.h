@@ -67,7 +67,14 @@ public:
     GameObject* buildTemplate(World& world, const std::string& name, const nlohmann::json& data,
                               const std::filesystem::path& file, Transform* parent, bool dryRun, LoadContext& outer);
 
-    // Checks every scene of the scene list and every template without running anything.
+    // A check for content files that are neither scenes, templates nor assets ("sdk.json", or
+    // "sounds/*.wav": a folder's files with that extension). Returns what is wrong, or "".
+    using FileCheck = std::function<std::string(const std::filesystem::path& file)>;
+    void registerFileCheck(const std::string& pattern, FileCheck check);
+
+    // Checks every file of the content folder without running anything: the scene list and its
+    // scenes, every template, every asset, scenes nothing lists, and the other files through
+    // their registered checks; a file nothing reads is an error.
     std::vector<LoadError> validateAll();
     std::vector<LoadError> validateScene(const std::string& scenePath);
     std::vector<LoadError> validateTemplate(const std::string& name);
@@ -108,6 +115,7 @@ private:
     nlohmann::json layerFile_ = nlohmann::json::object();
     std::map<std::string, TemplateEntry> templates_;
     std::map<std::string, AssetKind> assetKinds_;
+    std::vector<std::pair<std::string, FileCheck>> fileChecks_;
     std::vector<std::string> templateStack_;  // templates being built, outermost first
     int objectDepth_ = 0;
 };

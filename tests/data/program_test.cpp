@@ -198,6 +198,27 @@ TEST(Program, ABrokenSceneStopsTheRunWithItsErrorsInsteadOfCrashing) {
 
 }  // namespace
 
+// Files nothing references were never looked at.
+TEST(Program, ValidateChecksEveryFileOfTheContentFolder) {
+    fs::path d = tempDir("every_file");
+    fs::copy(SR_CONTENT_DIR, d / "content", fs::copy_options::recursive);
+    const fs::path c = d / "content";
+    std::ofstream(c / "textures/unused.json") << R"({"kind": "noise", "octaves": 31})";
+    std::ofstream(c / "scenes/unlisted.json") << R"({"objects": [{"nam": "x"}]})";
+    std::ofstream(c / "sounds/broken.wav") << "RIFF....WAVEjunk";
+    std::ofstream(c / "notes.txt") << "hello";
+    fs::create_symlink("/etc/passwd", c / "materials/outside.json");
+    Result r = run("validate " + c.string());
+    EXPECT_EQ(r.code, 2) << r.out;
+    for (const char* m : {"textures/unused.json: /octaves: expected octaves from 1 to 12, got 31",
+                          "scenes/unlisted.json: /objects/0/nam: unknown key 'nam'",
+                          "sounds/broken.wav: ", "notes.txt: nothing reads this file",
+                          "materials/outside.json: 'materials/outside.json' leads out of the content folder",
+                          "5 errors in"})
+        EXPECT_NE(r.out.find(m), std::string::npos) << m << "\n" << r.out;
+    fs::remove_all(d);
+}
+
 namespace saves {
 
 std::string slurp(const fs::path& f) {
