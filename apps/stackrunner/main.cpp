@@ -62,6 +62,8 @@ int validateCommand(const Options& o) {
     // The physics settings beside the layer names: gravity and the collision matrix.
     for (auto& e : PhysicsWorld::checkSettings(content.layerFile(), content.displayPath(content.root() / "layers.json")))
         errors.push_back(e);
+    // The SDK stand-ins' settings and the notification icons beside the scenes.
+    for (auto& e : sdk::checkServiceContent(dir)) errors.push_back(e);
     for (auto& e : errors) std::cerr << e.format() << "\n";
     if (!errors.empty()) {
         std::cerr << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in " << dir << "\n";

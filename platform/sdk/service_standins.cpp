@@ -55,6 +55,27 @@ StandInSettings readStandInSettings(const fs::path& contentDir, std::string& err
     return s;
 }
 
+std::vector<LoadError> checkServiceContent(const fs::path& contentDir) {
+    std::vector<LoadError> problems;
+    fs::path settings = contentDir / "sdk.json";
+    if (!fs::exists(settings)) return problems;
+    std::string error;
+    readStandInSettings(contentDir, error);
+    // The settings reader names the file first.
+    std::string prefix = settings.string() + ": ";
+    if (!error.empty())
+        problems.push_back({settings.string(), "", error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error});
+    for (const char* icon : {"icon_0", "icon_1"}) {
+        fs::path file = ServiceStandIns::iconDir(contentDir) / (std::string(icon) + ".png");
+        std::string bytes, readError;
+        if (!fs::is_regular_file(file))
+            problems.push_back({file.string(), "", std::string("the notification icon \"") + icon + "\" is missing"});
+        else if (!readWhole(file, bytes, readError) || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+            problems.push_back({file.string(), "", "not a PNG image"});
+    }
+    return problems;
+}
+
 ServiceStandIns::ServiceStandIns(const fs::path& dataDir, const fs::path& contentDir, const StandInSettings& settings)
     : attribution(dataDir, settings.outboxMaxBytes),
       analytics(dataDir, settings.analytics, settings.outboxMaxBytes),

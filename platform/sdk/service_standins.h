@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/data/load_context.h"
 #include "game/services/service_sdks.h"
 #include "platform/sdk/analytics_standins.h"
 #include "platform/sdk/app_services_standin.h"
@@ -23,6 +25,10 @@ struct StandInSettings {
 // "outboxMaxBytes"}); SR_APP_SERVICES_FAULT in the environment makes the dependency check fault
 // with its text. A bad value is named in `error` (file and key) and its default kept.
 StandInSettings readStandInSettings(const std::filesystem::path& contentDir, std::string& error);
+
+// For `validate`: a content folder with SDK settings must have readable settings and the two
+// notification icons as PNG files. Messages name the file.
+std::vector<LoadError> checkServiceContent(const std::filesystem::path& contentDir);
 
 class ServiceStandIns {
 public:

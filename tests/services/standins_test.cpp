@@ -149,5 +149,18 @@ TEST_F(DataDir, SettingsNameTheBadKeyAndKeepTheDefault) {
     EXPECT_EQ(s.analytics.gameKey, "k");
 }
 
+TEST_F(DataDir, ValidationWantsBothNotificationIconsAsPngImagesBesideTheSettings) {
+    EXPECT_TRUE(sdk::checkServiceContent(dir).empty()) << "a folder without SDK settings is not checked";
+    std::ofstream(dir / "sdk.json") << R"({"outboxMaxBytes": 12})";
+    auto problems = sdk::checkServiceContent(dir);
+    std::string all;
+    for (auto& p : problems) all += p.format() + "\n";
+    ASSERT_EQ(problems.size(), 3u) << all;
+    EXPECT_NE(all.find("sdk.json: outboxMaxBytes"), std::string::npos) << all;
+    EXPECT_NE(all.find("icon_0.png: not a PNG image"), std::string::npos) << all;
+    EXPECT_NE(all.find("icon_1.png: the notification icon \"icon_1\" is missing"), std::string::npos) << all;
+    EXPECT_TRUE(sdk::checkServiceContent(SR_CONTENT_DIR).empty()) << "the shipped content";
+}
+
 }  // namespace
 }  // namespace sr::test
