@@ -214,7 +214,9 @@ void HouseAdNetwork::showAd(const std::string& zoneId, ZoneReply onOpen, ZoneRep
     s.zoneId = zoneId;
     s.kind = kind;
     s.start = now();
-    s.creative = nextCreative_++;
+    // Interstitials open on the level ad, rewarded ads on the skins; each later show moves on.
+    s.creative = nextCreative_++ + (kind == Kind::Interstitial ? 1 : 0);
+    s.id = ++nextShowId_;
     s.onOpen = std::move(onOpen);
     s.onClose = std::move(onClose);
     s.onReward = std::move(onReward);
@@ -224,36 +226,26 @@ void HouseAdNetwork::showAd(const std::string& zoneId, ZoneReply onOpen, ZoneRep
     show_ = std::move(s);
 
     if (show_->scripted) {
+        // The script is sent whole, also what follows a close: it is there to try every order.
+        // The ad leaves the screen at its first close or error, or at the script's end.
         const auto script = settings_.replies;
+        const uint64_t id = show_->id;
         for (size_t i = 0; i < script.size(); ++i) {
-            bool last = i + 1 == script.size();
-            later(double(i) * settings_.replyGap, [this, r = script[i], last, zoneId] {
-                if (!show_) return;
-                Show& cur = *show_;
-                // Copies: a reply may show the next ad, which replaces this one.
-                if (r == "open") {
-                    auto f = cur.onOpen;
-                    if (last) finishShow(false);
-                    f(zoneId);
-                } else if (r == "reward") {
-                    auto f = cur.onReward;
-                    if (last) finishShow(false);
-                    f(zoneId);
-                } else if (r == "close") {
-                    auto f = cur.onClose;
-                    finishShow(false);
-                    f(zoneId);
-                } else {
-                    auto f = cur.onError;
-                    finishShow(false);
-                    f({zoneId, "scripted error"});
-                }
-            });
+            bool ends = script[i] == "close" || script[i] == "error" || i + 1 == script.size();
+            later(double(i) * settings_.replyGap,
+                  [this, r = script[i], ends, id, zoneId, open = show_->onOpen, close = show_->onClose,
+                   reward = show_->onReward, error = show_->onError] {
+                      if (ends && show_ && show_->id == id) finishShow(false);
+                      if (r == "open") open(zoneId);
+                      else if (r == "close") close(zoneId);
+                      else if (r == "reward") reward(zoneId);
+                      else error({zoneId, "scripted error"});
+                  });
         }
         return;
     }
-    later(0, [this, zoneId] {
-        if (show_ && show_->zoneId == zoneId) {
+    later(0, [this, zoneId, id = show_->id] {
+        if (show_ && show_->id == id) {
             auto f = show_->onOpen;
             f(zoneId);
         }
@@ -304,7 +296,7 @@ void HouseAdNetwork::tickShow() {
         if (show_->kind == Kind::Rewarded)
             c->text = left > 0 ? "Reward in " + std::to_string(left) : "Reward earned!";
         else
-            c->text = left > 0 ? "Ad - " + std::to_string(left) : "Ad";
+            c->text = left > 0 ? "Ad ends in " + std::to_string(left) : "";
     }
     if (Image* p = show_->progress.get())
         p->setFillAmount(settings_.rewardTime > 0 ? float(std::min(1.0, t / settings_.rewardTime)) : 1.0f);

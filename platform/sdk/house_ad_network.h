@@ -95,6 +95,7 @@ private:
         std::function<void()> fn;
     };
     struct Show {
+        uint64_t id = 0;
         std::string zoneId;
         Kind kind = Kind::Rewarded;
         double start = 0.0;
@@ -130,6 +131,7 @@ private:
     std::map<std::string, std::vector<Kind>> loaded_;
     std::optional<Show> show_;
     int nextCreative_ = 0;
+    uint64_t nextShowId_ = 0;
     bool bannerLoaded_ = false;
     bool bannerShown_ = false;
     Handle<GameObject> bannerRoot_;

@@ -61,7 +61,8 @@ struct Ui {
         auto* c = root->addComponent<Canvas>();
         c->scaleMode = CanvasScaleMode::ScaleWithScreenSize;
         c->referenceResolution = {360.0f, 640.0f};
-        c->matchWidthOrHeight = 0.0f;
+        // A phone's 360 points across in portrait; a landscape window keeps the full height.
+        c->matchWidthOrHeight = world.input().screenWidth() > world.input().screenHeight() ? 1.0f : 0.0f;
         c->sortingOrder = order;
         // The ad's controls need pointer events even in a scene without an event system.
         if (!world.findObjectOfType<EventSystem>()) root->addComponent<EventSystem>();
@@ -117,16 +118,16 @@ void HouseAdNetwork::buildOverlay(Show& s) {
     title->shadowColor = glm::vec4(0.0f, 0.0f, 0.0f, 0.35f);
 
     // The picture: a stack of cubes with a rider's cap on top, over lava in the level ad.
-    if (cr.lava) ui.image(ui.element(card, "Lava", {0.5f, 0.5f}, {0.0f, -62.0f}, {260.0f, 26.0f}), hex(0xF97316), 8.0f);
+    if (cr.lava) ui.image(ui.element(card, "Lava", {0.5f, 0.5f}, {0.0f, -78.0f}, {260.0f, 26.0f}), hex(0xF97316), 8.0f);
     for (int i = 0; i < 5; ++i) {
         float x = cr.lava ? 0.0f : float(i - 2) * 50.0f;
-        float y = cr.lava ? -28.0f + float(i) * 30.0f : 10.0f + (i % 2 ? 18.0f : 0.0f);
+        float y = cr.lava ? -50.0f + float(i) * 30.0f : 10.0f + (i % 2 ? 18.0f : 0.0f);
         GameObject* cube = ui.element(card, "Cube" + std::to_string(i), {0.5f, 0.5f}, {x, y}, {42.0f, 28.0f + (cr.lava ? 0 : 14.0f)});
         Image* im = ui.image(cube, hex(cr.cubes[size_t(i)]), 6.0f);
         im->shadowColor = glm::vec4(0.0f, 0.0f, 0.0f, 0.3f);
     }
     if (cr.lava)
-        ui.image(ui.element(card, "Rider", {0.5f, 0.5f}, {0.0f, 138.0f}, {26.0f, 26.0f}), hex(0xFFFFFF), 13.0f);
+        ui.image(ui.element(card, "Rider", {0.5f, 0.5f}, {0.0f, 102.0f}, {26.0f, 26.0f}), hex(0xFFFFFF), 13.0f);
 
     ui.text(ui.element(card, "Tagline", {0.5f, 0.0f}, {0.0f, 112.0f}, {290.0f, 28.0f}), cr.tagline, 17.0f,
             hex(0xFFFFFF));

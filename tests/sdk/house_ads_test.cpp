@@ -147,6 +147,20 @@ INSTANTIATE_TEST_SUITE_P(
                       HeadlessCase{"NoTerminalReply", "replies=open", 0.2, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(HouseAds, AScriptIsSentWholeAndOnlyItsFirstEndingCounts) {
+    start(true, true, "replies=open,close,reward,close");
+    untilLoaded();
+    VelmoraAdManager::ShowRewardedAd("Skip AD", [&](bool r) { answers.push_back(r); });
+    run(0.2);
+    EXPECT_TRUE(net->adOnScreen());
+    run(0.5);
+    EXPECT_FALSE(net->adOnScreen()) << "gone at the first close";
+    run(1.5);
+    EXPECT_EQ(answers, (std::vector<bool>{false}));
+    EXPECT_EQ(log.count("Tapsell.ShowAd.OnRewarded: r"), 1u) << "the late reward still reaches the wrapper";
+    EXPECT_EQ(log.count("Tapsell.ShowAd.OnCloseAd: r"), 2u);
+}
+
 TEST_F(HouseAds, ClosingTheOverlayBeforeTheEndGivesNoReward) {
     start(true, false);
     untilLoaded();
