@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -143,6 +144,39 @@ TEST_F(HeadlessRun, WinningLevelFourAndGoingOnQueuesTheLevelFiveMilestoneOnce) {
     for (auto& t : tokens)
         if (t == "lvfxa" || t == "muyob") milestones.push_back(t);
     EXPECT_EQ(milestones, (std::vector<std::string>{"lvfxa", "muyob"})) << nlohmann::json(tokens).dump();
+}
+
+TEST_F(HeadlessRun, TheInterstitialAfterAWinQueuesTheFullScreenOpenPairOnce) {
+    fs::create_directories(dir);
+    std::vector<std::string> tokens;
+    {
+        app::GameApp app;
+        app::Options o;
+        o.headless = true;
+        o.contentDir = SR_CONTENT_DIR;
+        o.dataDir = dir.string();
+        o.ads = {"latency=0.1"};  // the house ads fill quickly, so one is loaded by the win
+        std::string script = (dir / "input.json").string();
+        std::ofstream(script) << nlohmann::json::array({{{"t", 4.0}, {"type", "down"}, {"x", 540}, {"y", 1200}},
+                                                        {{"t", 4.05}, {"type", "up"}, {"x", 540}, {"y", 1200}},
+                                                        {{"t", 4.5}, {"type", "key"}, {"key", "space"}}})
+                                    .dump();
+        o.inputFile = script;
+        std::string error;
+        ASSERT_TRUE(app.start(o, error)) << error;
+        for (int i = 0; i < 9 * 60; ++i) app.frame(1.0f / 60.0f);
+        ASSERT_EQ(app.report().at("outcome"), "win");
+        ASSERT_TRUE(app.report().at("ads").at("ad_on_screen").get<bool>()) << app.report().at("ads").dump();
+        ASSERT_TRUE(app.finish(error)) << error;
+    }
+    for (auto& line : sdk::EventOutbox(dir / sdk::OutboxAttribution::kFileName).lines())
+        tokens.push_back(nlohmann::json::parse(line).at("token"));
+    EXPECT_EQ(std::count(tokens.begin(), tokens.end(), "yrcfl"), 1) << nlohmann::json(tokens).dump();
+    EXPECT_EQ(std::count(tokens.begin(), tokens.end(), "sbvim"), 1) << nlohmann::json(tokens).dump();
+    auto first = std::find(tokens.begin(), tokens.end(), "yrcfl");
+    ASSERT_NE(first, tokens.end());
+    ASSERT_NE(first + 1, tokens.end());
+    EXPECT_EQ(*(first + 1), "sbvim") << "the pair in order";
 }
 
 }  // namespace
