@@ -21,10 +21,12 @@ TEST(ActionQueue, EveryActionFromSeveralThreadsRunsOnTheDrainingThreadOnceAndInO
     std::vector<std::vector<int>> seen(kThreads);
     int offMain = 0;
     std::atomic<int> producersDone{0};
+    std::atomic<bool> go{false};
 
     std::vector<std::thread> producers;
     for (int t = 0; t < kThreads; ++t)
         producers.emplace_back([&, t] {
+            while (!go.load()) std::this_thread::yield();
             for (int i = 0; i < kPerThread; ++i)
                 queue.Enqueue([&, t, i] {
                     if (std::this_thread::get_id() != main) ++offMain;
@@ -33,12 +35,11 @@ TEST(ActionQueue, EveryActionFromSeveralThreadsRunsOnTheDrainingThreadOnceAndInO
             producersDone.fetch_add(1);
         });
     // Frames on the main thread drain while the producers are still queueing.
-    int frames = 0;
-    while (producersDone.load() < kThreads) {
+    go.store(true);
+    do {
         queue.Drain();
-        ++frames;
         std::this_thread::yield();
-    }
+    } while (producersDone.load() < kThreads);
     for (auto& p : producers) p.join();
     queue.Drain();
 
@@ -48,7 +49,6 @@ TEST(ActionQueue, EveryActionFromSeveralThreadsRunsOnTheDrainingThreadOnceAndInO
         for (int i = 0; i < kPerThread; ++i) ASSERT_EQ(seen[size_t(t)][size_t(i)], i) << "thread " << t;
     }
     EXPECT_FALSE(queue.HasElements());
-    EXPECT_GT(frames, 0);
 }
 
 TEST(ActionQueue, ADrainRunsWhatIsQueuedDuringItInTheSameDrainAndNeverUnderTheLock) {
