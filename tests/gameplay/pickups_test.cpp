@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
 
+#include "apps/stackrunner/alloc_count.h"
 #include "engine/anim/animation.h"
 #include "engine/audio/audio_system.h"
 #include "engine/physics/collider.h"
@@ -228,6 +229,23 @@ TEST(Pickups, TheCharacterReachingTheProgressEndFillsTheProgressBar) {
     EXPECT_LT(ui->LevelProgressBar->fillAmount(), 1.0f);
     r.s.seconds(2.5);
     EXPECT_EQ(ui->LevelProgressBar->fillAmount(), 1.0f);
+}
+
+// The test track as docs/test-track-run.json steers it: once the pools are warm, a frame in which
+// effects play (gem bursts, sparkles, the flying icons) and nothing is picked up allocates nothing.
+// Off until the engine's animation, effects and UI event systems stop collecting their components
+// into fresh lists every frame (about 30 allocations a frame today, none of them the pools').
+TEST(Pickups, DISABLED_AFrameOfTheTestTrackWithEffectsPlayingAllocatesNothing) {
+    std::ifstream f(std::string(SR_CONTENT_DIR) + "/../docs/test-track-run.json");
+    Scenario s("#1", json::parse(f));
+    s.seconds(1.65);  // past the three gems; the next pickup is the cube at z = 14
+    ASSERT_EQ(s.report()["gems"], 3);
+    ASSERT_GT(s.report()["pool"]["effects/gem_burst"]["in_use"].get<int>(), 0) << "bursts still playing";
+    for (int i = 0; i < 8; ++i) {
+        const uint64_t before = app::allocationCount();
+        s.frames(1);
+        EXPECT_EQ(app::allocationCount() - before, 0u) << "frame at " << s.world().clock().time << " s";
+    }
 }
 
 }  // namespace
