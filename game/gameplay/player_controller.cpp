@@ -15,7 +15,7 @@
 #include "game/gameplay/finish_step.h"
 #include "game/gameplay/player_anim.h"
 #include "game/gameplay/track_markers.h"
-#include "game/ui/cube_upgrade.h"
+#include "game/ui/upgrade.h"
 #include "game/ui/ui_manager.h"
 #include "game/ads/velmora_ad_manager.h"
 

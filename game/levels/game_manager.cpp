@@ -9,7 +9,7 @@
 #include "engine/render/scene_settings.h"
 #include "game/gameplay/player_controller.h"
 #include "game/levels/player_prefs.h"
-#include "game/ui/gem_upgrade.h"
+#include "game/ui/upgrade.h"
 #include "game/services/monetization_tools_manager.h"
 #include "game/ui/ui_manager.h"
 

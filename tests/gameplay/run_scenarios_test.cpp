@@ -9,7 +9,7 @@
 #include "game/gameplay/camera_controller.h"
 #include "game/gameplay/moving_obstacle.h"
 #include "game/levels/player_prefs.h"
-#include "game/ui/cube_upgrade.h"
+#include "game/ui/upgrade.h"
 #include "harness.h"
 
 namespace sr::test {

@@ -7,8 +7,7 @@
 #include "engine/prefs/prefs_store.h"
 #include "game/levels/player_prefs.h"
 #include "game/levels/saved_progress.h"
-#include "game/ui/cube_upgrade.h"
-#include "game/ui/gem_upgrade.h"
+#include "game/ui/upgrade.h"
 #include "temp_dir.h"
 
 namespace sr {
