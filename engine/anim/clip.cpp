@@ -7,8 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/asset_reader.h"
-#include "engine/ui/graphics.h"
-#include "engine/ui/ui_call.h"
+#include "engine/data/content.h"
 
 namespace sr {
 
@@ -26,16 +25,40 @@ const PropertyName kProperties[] = {
     {"localRotation.y", ClipProperty::RotationY, 1}, {"localRotation.z", ClipProperty::RotationZ, 1},
     {"localScale", ClipProperty::ScaleX, 3},       {"localScale.x", ClipProperty::ScaleX, 1},
     {"localScale.y", ClipProperty::ScaleY, 1},     {"localScale.z", ClipProperty::ScaleZ, 1},
-    {"color", ClipProperty::ColorR, 4},            {"color.r", ClipProperty::ColorR, 1},
-    {"color.g", ClipProperty::ColorG, 1},          {"color.b", ClipProperty::ColorB, 1},
-    {"color.a", ClipProperty::ColorA, 1},          {"fillAmount", ClipProperty::FillAmount, 1},
     {"active", ClipProperty::Active, 1},
 };
 
 std::string propertyList() {
     std::string s;
     for (auto& p : kProperties) s += (s.empty() ? "" : ", ") + std::string(p.name);
-    return s;
+    return s + ", or a number, vector or colour field of a component (color, color.a, fillAmount...)";
+}
+
+// "color.a" -> ("color", 3); "fillAmount" -> ("fillAmount", -1).
+std::pair<std::string, int> splitElement(const std::string& prop) {
+    size_t dot = prop.rfind('.');
+    if (dot == std::string::npos || dot + 2 != prop.size()) return {prop, -1};
+    static const char* kAxes[] = {"xr", "yg", "zb", "wa"};
+    for (int i = 0; i < 4; ++i)
+        if (prop[dot + 1] == kAxes[i][0] || prop[dot + 1] == kAxes[i][1]) return {prop.substr(0, dot), i};
+    return {prop, -1};
+}
+
+// A registered animatable field of that name on any type (the first found), or null.
+const FieldInfo* anyAnimatedField(const TypeRegistry& registry, const std::string& name) {
+    for (const TypeInfo* t : registry.all())
+        for (auto& f : t->fields)
+            if (f.name == name && f.numbers > 0) return &f;
+    return nullptr;
+}
+
+// The first component of `object` with an animatable field `name`, and that field.
+std::pair<Component*, const FieldInfo*> animatedField(GameObject& object, const std::string& name) {
+    for (auto& c : object.components()) {
+        if (c->destroyRequested() || !c->typeInfo()) continue;
+        if (const FieldInfo* f = c->typeInfo()->findField(name); f && f->numbers > 0) return {c.get(), f};
+    }
+    return {nullptr, nullptr};
 }
 
 // Reads one key value of `count` components (a colour may also be "#RRGGBB").
@@ -86,11 +109,8 @@ void AnimationClip::sample(GameObject& root, float t) const {
         if (target) {
             Transform& tr = target->transform();
             glm::vec3 pos = tr.localPosition(), scale = tr.localScale(), euler(0.0f);
-            bool hasPos = false, hasRot = false, hasScale = false, hasColor = false;
+            bool hasPos = false, hasRot = false, hasScale = false;
             int active = -1;
-            float fill = -1.0f;
-            Graphic* g = nullptr;
-            glm::vec4 color(1.0f);
             for (size_t k = i; k < end; ++k) {
                 const ClipTrack& tk = tracks[k];
                 float v = tk.curve.evaluate(t);
@@ -100,22 +120,28 @@ void AnimationClip::sample(GameObject& root, float t) const {
                     if (!hasRot) euler = tr.localEulerAngles(), hasRot = true;
                     euler[p - int(ClipProperty::RotationX)] = v;
                 } else if (p <= int(ClipProperty::ScaleZ)) scale[p - int(ClipProperty::ScaleX)] = v, hasScale = true;
-                else if (p <= int(ClipProperty::ColorA)) {
-                    if (!hasColor) {
-                        g = target->getComponent<Graphic>();
-                        if (g) color = g->color;
-                        hasColor = true;
-                    }
-                    color[p - int(ClipProperty::ColorR)] = v;
-                } else if (tk.property == ClipProperty::FillAmount) fill = v;
-                else active = v >= 0.5f ? 1 : 0;
+                else if (tk.property == ClipProperty::Active) active = v >= 0.5f ? 1 : 0;
             }
             if (hasPos) tr.setLocalPosition(pos);
             if (hasRot) tr.setLocalRotation(quatFromEulerDegrees(euler));
             if (hasScale) tr.setLocalScale(scale);
-            if (g) g->color = Color(color);
-            if (fill >= 0.0f)
-                if (auto* img = target->getComponent<Image>()) img->setFillAmount(fill);
+            // Fields: each field's numbers are read once, keyed, and written once.
+            for (size_t k = i; k < end; ++k) {
+                if (tracks[k].property != ClipProperty::Field) continue;
+                const std::string& name = tracks[k].field;
+                bool done = false;
+                for (size_t m = i; m < k && !done; ++m)
+                    done = tracks[m].property == ClipProperty::Field && tracks[m].field == name;
+                if (done) continue;
+                auto [c, f] = animatedField(*target, name);
+                if (!c) continue;
+                float n[4] = {0, 0, 0, 0};
+                f->getNumbers(*c, n);
+                for (size_t m = k; m < end; ++m)
+                    if (tracks[m].property == ClipProperty::Field && tracks[m].field == name)
+                        n[std::clamp(tracks[m].element, 0, 3)] = tracks[m].curve.evaluate(t);
+                f->setNumbers(*c, n);
+            }
             if (active >= 0 && target != &root) target->setActive(active == 1);
         }
         i = end;
@@ -149,6 +175,18 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
             const PropertyName* pn = nullptr;
             for (auto& p : kProperties)
                 if (prop == p.name) pn = &p;
+            // Not a transform property: a registered field of a component, or one element of it.
+            PropertyName fieldProp{nullptr, ClipProperty::Field, 1};
+            auto [fieldName, element] = splitElement(prop);
+            bool fieldIsColor = false;
+            if (!pn && ctx.content()) {
+                const FieldInfo* f = anyAnimatedField(ctx.content()->registry(), fieldName);
+                if (f && element < f->numbers) {
+                    fieldProp.count = element >= 0 ? 1 : f->numbers;
+                    fieldIsColor = f->isColor && element < 0;
+                    pn = &fieldProp;
+                }
+            }
             if (!pn) {
                 PathScope ps(ctx, "property");
                 ctx.error("unknown property '" + prop + "' (expected one of: " + propertyList() + ")");
@@ -166,10 +204,10 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
             }
             PathScope ks(ctx, "keys");
             const json& keys = tj["keys"];
-            const bool isColor = pn->first == ClipProperty::ColorR && pn->count == 4;
+            const bool isColor = fieldIsColor;
             // A scalar track may carry full Hermite keys.
             if (pn->count == 1 && keys[0].is_array() && keys[0].size() == 4) {
-                ClipTrack t{path, pn->first, {}};
+                ClipTrack t{path, pn->first, {}, pn->first == ClipProperty::Field ? fieldName : "", std::max(element, 0)};
                 std::string err;
                 if (!parseCurve(keys, t.curve, err)) ctx.error(err);
                 else {
@@ -213,7 +251,10 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
                     for (auto& k : comp[size_t(c)]) k.inTangent = k.outTangent = tangent;
                     curve = AnimationCurve(comp[size_t(c)]);
                 }
-                clip->tracks.push_back({path, ClipProperty(int(pn->first) + c), std::move(curve)});
+                if (pn->first == ClipProperty::Field)
+                    clip->tracks.push_back({path, ClipProperty::Field, std::move(curve), fieldName, element >= 0 ? element : c});
+                else
+                    clip->tracks.push_back({path, ClipProperty(int(pn->first) + c), std::move(curve)});
             }
         }
         std::stable_sort(clip->tracks.begin(), clip->tracks.end(),
@@ -272,10 +313,17 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
 }
 
 void checkClipEvents(const AnimationClip& clip, GameObject& object, LoadContext& ctx) {
-    for (auto& e : clip.events)
-        if (!findOpReceiver(object, e.op))
+    for (auto& e : clip.events) {
+        Component* c = findOpReceiver(object, e.op);
+        if (!c) {
             ctx.error("clip '" + clip.name + "' calls '" + e.op + "' at " + std::to_string(e.time) + " s, but no component of '" +
                       object.name() + "' has that operation");
+            continue;
+        }
+        if (std::string why; !argumentFits(*c->typeInfo()->findOp(e.op), e.arg, why))
+            ctx.error("clip '" + clip.name + "' at " + std::to_string(e.time) + " s: " + why + " (" + c->typeName() +
+                      " of '" + object.name() + "')");
+    }
 }
 
 // --- playback ---

@@ -9,8 +9,8 @@
 //    "events": [{"time": 1.5, "op": "OnFade"}]}
 //
 // Properties: localPosition, localRotation (Euler degrees), localScale (vectors, or one axis as
-// "localPosition.y"), color (or "color.r/g/b/a") and fillAmount of the UI graphic on the target,
-// and active (a step). Interpolation is linear unless "smooth" (flat tangents) or "step"; a
+// "localPosition.y"), active (a step), and any number, vector or colour field a component type
+// registers ("color", "color.a", "fillAmount"): the first component of the target that has it. Interpolation is linear unless "smooth" (flat tangents) or "step"; a
 // scalar track may instead give full keys [t, v, in, out].
 // An event names an operation that some registered component type has (a load error otherwise);
 // where the clip is used, a component of the animated object must have it.
@@ -45,15 +45,16 @@ enum class ClipProperty {
     PositionX, PositionY, PositionZ,
     RotationX, RotationY, RotationZ,
     ScaleX, ScaleY, ScaleZ,
-    ColorR, ColorG, ColorB, ColorA,
-    FillAmount,
     Active,
+    Field,  // a registered component field, by name
 };
 
 struct ClipTrack {
     std::string path;  // "" for the animated object itself
     ClipProperty property = ClipProperty::PositionX;
     AnimationCurve curve;
+    std::string field;  // Field: the registered field's name
+    int element = 0;    // Field: which of its numbers (x/y/z/w, r/g/b/a)
 };
 
 struct ClipEvent {

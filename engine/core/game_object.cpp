@@ -1,5 +1,7 @@
 #include "engine/core/game_object.h"
 
+#include "engine/core/type_registry.h"
+
 #include <algorithm>
 
 #include "engine/core/world.h"
@@ -83,6 +85,12 @@ Component* GameObject::addComponent(std::unique_ptr<Component> c) {
     std::type_index t = typeid(*raw);
     attach(std::move(c), t);
     return raw;
+}
+
+Component* findOpReceiver(GameObject& object, const std::string& op) {
+    for (auto& c : object.components())
+        if (!c->destroyRequested() && c->typeInfo() && c->typeInfo()->findOp(op)) return c.get();
+    return nullptr;
 }
 
 }  // namespace sr

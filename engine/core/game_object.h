@@ -109,4 +109,7 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
+// The component of `object` whose type registers the named operation `op`, or null.
+Component* findOpReceiver(GameObject& object, const std::string& op);
+
 }  // namespace sr

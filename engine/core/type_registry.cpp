@@ -51,4 +51,26 @@ std::vector<const TypeInfo*> TypeRegistry::all() const {
     return out;
 }
 
+bool argumentFits(const OpInfo& op, const Value& v, std::string& why) {
+    if (std::holds_alternative<std::monostate>(v)) return true;
+    const bool isInt = std::holds_alternative<int>(v), isFloat = std::holds_alternative<float>(v),
+               isBool = std::holds_alternative<bool>(v), isString = std::holds_alternative<std::string>(v);
+    const char* wants = nullptr;
+    switch (op.arg) {
+        case ArgKind::None: wants = "no argument"; break;
+        case ArgKind::Int: if (isInt || isBool) return true; wants = "an integer"; break;
+        case ArgKind::Float: if (isInt || isFloat) return true; wants = "a number"; break;
+        case ArgKind::Bool: if (isBool || isInt) return true; wants = "a boolean"; break;
+        case ArgKind::String: if (isString) return true; wants = "a string"; break;
+        case ArgKind::Any: return true;
+    }
+    std::string got = isInt ? "the integer " + std::to_string(std::get<int>(v))
+                      : isFloat ? "the number " + std::to_string(std::get<float>(v))
+                      : isBool ? std::string(std::get<bool>(v) ? "true" : "false")
+                               : "the string \"" + std::get<std::string>(v) + "\"";
+    (void)isString;
+    why = "operation '" + op.name + "' takes " + wants + ", got " + got;
+    return false;
+}
+
 }  // namespace sr

@@ -28,15 +28,30 @@ struct FieldInfo {
     std::function<bool(Component&, const nlohmann::json&, LoadContext&, std::string& error)> read;
     // Writes the current value (for tools and "only non-default values" checks).
     std::function<void(const Component&, nlohmann::json&)> write;
+    // For animation clips: how many numbers the field is (1 to 4; 0 when it does not animate:
+    // strings, references...) and access to it as numbers.
+    int numbers = 0;
+    bool isColor = false;
+    std::function<void(const Component&, float*)> getNumbers;
+    std::function<void(Component&, const float*)> setNumbers;
 };
 
 using OpFn = std::function<void(Component&, const Value&)>;
+
+// What a named operation takes.
+enum class ArgKind { None, Int, Float, Bool, String, Any };
 
 struct OpInfo {
     std::string name;
     OpFn call;
     bool takesArgument = false;
+    ArgKind arg = ArgKind::None;
 };
+
+// Whether `v` is an argument `op` can take: an int for an integer operation (a bool reads as 0
+// or 1), a number for a float one, a bool or an int for a boolean one, a string for a text one;
+// no argument always fits (the operation runs with 0, false or ""). Else `why` says what it takes.
+bool argumentFits(const OpInfo& op, const Value& v, std::string& why);
 
 struct TypeInfo {
     std::string name;
@@ -47,6 +62,7 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
 
+    // Looks in the base types too.
     const FieldInfo* findField(const std::string& n) const;
     const OpInfo* findOp(const std::string& n) const;
     bool isA(const TypeInfo* other) const;

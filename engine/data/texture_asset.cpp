@@ -1,4 +1,4 @@
-#include "engine/render/texture_asset.h"
+#include "engine/data/texture_asset.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/render/render_list.h"
+#include "engine/data/texture.h"
 
 namespace sr {
 

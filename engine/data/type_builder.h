@@ -6,6 +6,7 @@
 //       .field("MoveDuration", &Box::MoveDuration)
 //       .op("DestroyBox", &Box::DestroyBox);
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -14,6 +15,41 @@
 #include "engine/data/field_codec.h"
 
 namespace sr {
+
+// How many numbers a field type animates as (0: it does not).
+template <class M>
+constexpr int kAnimatedNumbers = 0;
+template <>
+inline constexpr int kAnimatedNumbers<float> = 1;
+template <>
+inline constexpr int kAnimatedNumbers<int> = 1;
+template <>
+inline constexpr int kAnimatedNumbers<bool> = 1;
+template <>
+inline constexpr int kAnimatedNumbers<glm::vec2> = 2;
+template <>
+inline constexpr int kAnimatedNumbers<glm::vec3> = 3;
+template <>
+inline constexpr int kAnimatedNumbers<glm::vec4> = 4;
+template <>
+inline constexpr int kAnimatedNumbers<Color> = 4;
+
+template <class M>
+void animatedToNumbers(const M& v, float* out) {
+    if constexpr (std::is_same_v<M, bool>) out[0] = v ? 1.0f : 0.0f;
+    else if constexpr (std::is_arithmetic_v<M>) out[0] = float(v);
+    else
+        for (int i = 0; i < kAnimatedNumbers<M>; ++i) out[i] = v[i];
+}
+
+template <class M>
+void animatedFromNumbers(M& v, const float* in) {
+    if constexpr (std::is_same_v<M, bool>) v = in[0] >= 0.5f;
+    else if constexpr (std::is_same_v<M, int>) v = int(std::lround(in[0]));
+    else if constexpr (std::is_arithmetic_v<M>) v = M(in[0]);
+    else
+        for (int i = 0; i < kAnimatedNumbers<M>; ++i) v[i] = in[i];
+}
 
 template <class T>
 class TypeBuilder {
@@ -49,36 +85,61 @@ public:
         f.write = [member](const Component& c, json& j) {
             FieldCodec<M>::write(static_cast<const T&>(c).*member, j);
         };
+        if constexpr (kAnimatedNumbers<M> > 0) {
+            f.numbers = kAnimatedNumbers<M>;
+            f.isColor = std::is_same_v<M, Color>;
+            f.getNumbers = [member](const Component& c, float* out) {
+                animatedToNumbers(static_cast<const T&>(c).*member, out);
+            };
+            f.setNumbers = [member](Component& c, const float* in) {
+                animatedFromNumbers(static_cast<T&>(c).*member, in);
+            };
+        }
         info_.fields.push_back(std::move(f));
         return *this;
     }
 
+    // A field whose run-time changes go through a setter (clamping, side effects): loading writes
+    // the member, animation calls the setter.
+    template <class M>
+    TypeBuilder& field(const std::string& name, M T::*member, void (T::*setter)(M)) {
+        field(name, member);
+        FieldInfo& f = info_.fields.back();
+        if constexpr (kAnimatedNumbers<M> > 0)
+            f.setNumbers = [setter](Component& c, const float* in) {
+                M v{};
+                animatedFromNumbers(v, in);
+                (static_cast<T&>(c).*setter)(v);
+            };
+        return *this;
+    }
+
     TypeBuilder& op(const std::string& name, void (T::*fn)()) {
-        info_.ops.push_back({name, [fn](Component& c, const Value&) { (static_cast<T&>(c).*fn)(); }, false});
+        info_.ops.push_back({name, [fn](Component& c, const Value&) { (static_cast<T&>(c).*fn)(); }, false, ArgKind::None});
         return *this;
     }
     TypeBuilder& op(const std::string& name, void (T::*fn)(int)) {
         info_.ops.push_back(
-            {name, [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(valueAsInt(v)); }, true});
+            {name, [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(valueAsInt(v)); }, true, ArgKind::Int});
         return *this;
     }
     TypeBuilder& op(const std::string& name, void (T::*fn)(float)) {
         info_.ops.push_back(
-            {name, [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(valueAsFloat(v)); }, true});
+            {name, [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(valueAsFloat(v)); }, true, ArgKind::Float});
         return *this;
     }
     TypeBuilder& op(const std::string& name, void (T::*fn)(bool)) {
         info_.ops.push_back(
-            {name, [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(valueAsInt(v) != 0); }, true});
+            {name, [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(valueAsInt(v) != 0); }, true, ArgKind::Bool});
         return *this;
     }
     TypeBuilder& op(const std::string& name, void (T::*fn)(const std::string&)) {
         info_.ops.push_back(
-            {name, [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(valueAsString(v)); }, true});
+            {name, [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(valueAsString(v)); }, true, ArgKind::String});
         return *this;
     }
     TypeBuilder& op(const std::string& name, void (T::*fn)(const Value&)) {
-        info_.ops.push_back({name, [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(v); }, true});
+        info_.ops.push_back({name, [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(v); }, true, ArgKind::Any});
         return *this;
     }
 

@@ -1,16 +1,9 @@
-# The presentation model's render side: assets the renderer reads (textures, materials), the scene
-# components (mesh renderers, lights, camera, sky, trails, particles) and the frame extraction.
+# The presentation model's render side, the top engine layer: materials, the scene components
+# (mesh renderers, lights, camera, sky, trails, particles) and the frame extraction.
 set(_sr_render_dir ${CMAKE_CURRENT_LIST_DIR})
 
-# Textures and materials: needed by the UI (sprites) as well as by the scene, so kept apart.
-add_library(sr_render_assets STATIC
-  ${_sr_render_dir}/texture_asset.cpp
-  ${_sr_render_dir}/material.cpp)
-target_include_directories(sr_render_assets PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(sr_render_assets PUBLIC sr_core sr_data)
-sr_warnings(sr_render_assets)
-
 add_library(sr_render STATIC
+  ${_sr_render_dir}/material.cpp
   ${_sr_render_dir}/camera.cpp
   ${_sr_render_dir}/particles.cpp
   ${_sr_render_dir}/trail.cpp
@@ -18,7 +11,7 @@ add_library(sr_render STATIC
   ${_sr_render_dir}/render_types.cpp
   ${_sr_render_dir}/render_extract.cpp)
 target_include_directories(sr_render PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(sr_render PUBLIC sr_core sr_data sr_render_assets sr_render_mesh sr_anim sr_ui)
+target_link_libraries(sr_render PUBLIC sr_core sr_data sr_render_mesh sr_anim sr_ui)
 sr_warnings(sr_render)
 
 # Everything the presentation model registers and runs, for the app to add in one place.

@@ -20,7 +20,7 @@
 #include "engine/core/color.h"
 #include "engine/data/field_codec_fwd.h"
 #include "engine/render/render_list.h"
-#include "engine/render/texture_asset.h"
+#include "engine/data/texture_asset.h"
 
 namespace sr {
 

@@ -10,45 +10,9 @@
 #include "engine/render/particles.h"
 #include "engine/render/scene_settings.h"
 #include "engine/render/trail.h"
-#include "engine/ui/graphics.h"
-#include "engine/ui/ui_walk.h"
+#include "engine/ui/ui_draw.h"
 
 namespace sr {
-
-void buildUiDraws(World& world, std::vector<render::UiDraw>& out) {
-    for (Canvas* canvas : canvasesInDrawOrder(world)) {
-        walkCanvas(*canvas, [&](GameObject& o, const UiFrame& f) {
-            for (auto& c : o.components()) {
-                if (!c->enabled() || c->destroyRequested()) continue;
-                if (auto* img = dynamic_cast<Image*>(c.get())) {
-                    render::UiDraw d;
-                    d.min = f.rect.min;
-                    d.max = f.rect.max;
-                    d.color = glm::vec4(img->color) * img->tint;
-                    d.sprite = img->sprite;
-                    d.fill = img->fillMethod;
-                    d.fillAmount = std::clamp(img->fillAmount(), 0.0f, 1.0f);
-                    d.fillFromEnd = img->fillFromEnd;
-                    d.cornerRadius = img->cornerRadius * f.unitPixels.y;
-                    d.shadowColor = img->shadowColor;
-                    out.push_back(std::move(d));
-                } else if (auto* txt = dynamic_cast<Text*>(c.get())) {
-                    if (txt->text.empty()) continue;
-                    render::UiDraw d;
-                    d.min = f.rect.min;
-                    d.max = f.rect.max;
-                    d.color = glm::vec4(txt->color) * txt->tint;
-                    d.text = txt->text;
-                    d.fontSize = txt->fontSize * f.unitPixels.y;
-                    d.align = txt->alignment;
-                    d.bold = txt->bold;
-                    d.shadowColor = txt->shadowColor;
-                    out.push_back(std::move(d));
-                }
-            }
-        });
-    }
-}
 
 void buildRenderList(World& world, render::RenderList& list) {
     const Input& in = world.input();

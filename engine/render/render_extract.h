@@ -16,7 +16,5 @@ class World;
 
 void buildRenderList(World& world, render::RenderList& list);
 void buildRenderList(World& world, render::RenderList& list, glm::ivec2 screen);
-// The UI part alone (appends to list.ui).
-void buildUiDraws(World& world, std::vector<render::UiDraw>& out);
 
 }  // namespace sr

@@ -13,21 +13,12 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/data/texture.h"
+#include "engine/ui/ui_draw.h"
+
 namespace sr::render {
 
 enum class BuiltinMesh : uint8_t { Cube, Plane, Sphere, Capsule, Cylinder, Octahedron, Flag, Quad };
-
-// A CPU image, RGBA8, rows bottom first. `version` changes whenever the pixels change, so a
-// renderer can cache its upload by (pointer, version).
-struct Texture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-    uint64_t version = 1;
-    bool repeat = true;   // wrap mode
-    bool linear = true;   // filtering; false gives crisp pixel art
-};
-using TexturePtr = std::shared_ptr<const Texture>;
 
 // What a mesh is drawn with. Shared between many draws (all stack cubes share one), so a change of
 // the main texture or colour shows on every cube at once.
@@ -99,28 +90,6 @@ struct ParticleDraw {
     glm::vec3 position{0.0f};
     float size = 0.1f;
     glm::vec4 color{1.0f};
-};
-
-enum class FillKind : uint8_t { None, Horizontal, Vertical, Radial360 };
-enum class TextAlign : uint8_t { Left, Center, Right };
-
-// One UI element in screen pixels, drawn in list order (back to front).
-struct UiDraw {
-    glm::vec2 min{0.0f};  // bottom-left corner, pixels
-    glm::vec2 max{0.0f};  // top-right corner, pixels
-    glm::vec4 color{1.0f};
-    TexturePtr sprite;    // null: a plain rectangle
-    FillKind fill = FillKind::None;
-    float fillAmount = 1.0f;  // [0, 1]
-    bool fillFromEnd = false; // horizontal: from the right, vertical: from the top
-    float cornerRadius = 0.0f;  // pixels; rounded rectangles for panels and buttons
-    // A text label when non-empty: drawn inside [min, max] with the colour above.
-    std::string text;
-    float fontSize = 32.0f;  // pixels
-    TextAlign align = TextAlign::Center;
-    bool bold = false;
-    // A soft drop shadow under the rect or the text (alpha 0: none), offset down and to the right.
-    glm::vec4 shadowColor{0.0f};
 };
 
 struct RenderList {

@@ -7,7 +7,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/render/scene_settings.h"
-#include "engine/render/texture_asset.h"
+#include "engine/data/texture_asset.h"
 #include "engine/render/trail.h"
 
 namespace sr {

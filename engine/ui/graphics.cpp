@@ -30,7 +30,7 @@ void Image::reflect(TypeRegistry& r) {
         .base<Graphic>()
         .field("sprite", &Image::sprite)
         .field("fillMethod", &Image::fillMethod)
-        .field("fillAmount", &Image::fillAmount_)
+        .field("fillAmount", &Image::fillAmount_, &Image::setFillAmount)
         .field("fillFromEnd", &Image::fillFromEnd)
         .field("cornerRadius", &Image::cornerRadius)
         .op("SetFillAmount", &Image::setFillAmount);

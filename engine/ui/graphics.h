@@ -7,10 +7,10 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/component.h"
 #include "engine/core/color.h"
-#include "engine/render/render_list.h"
-#include "engine/render/texture_asset.h"
+#include "engine/core/component.h"
+#include "engine/data/texture_asset.h"
+#include "engine/ui/ui_draw.h"
 
 namespace sr {
 

@@ -6,12 +6,6 @@
 
 namespace sr {
 
-Component* findOpReceiver(GameObject& object, const std::string& op) {
-    for (auto& c : object.components())
-        if (!c->destroyRequested() && c->typeInfo() && c->typeInfo()->findOp(op)) return c.get();
-    return nullptr;
-}
-
 bool UiCall::invoke(World& world) const {
     Component* c = receiver.get();
     if (!c) {
@@ -56,7 +50,8 @@ bool FieldCodec<UiCall>::read(const json& j, UiCall& v, LoadContext& ctx, std::s
     }
     UiCall* slot = &v;
     std::string op = v.op;
-    ctx.addReference(path, [slot, op, hasArg, path](GameObject* target, std::string& e) {
+    Value arg = v.arg;
+    ctx.addReference(path, [slot, op, hasArg, path, arg](GameObject* target, std::string& e) {
         Component* c = findOpReceiver(*target, op);
         if (!c) {
             std::string known;
@@ -70,6 +65,10 @@ bool FieldCodec<UiCall>::read(const json& j, UiCall& v, LoadContext& ctx, std::s
         const OpInfo* info = c->typeInfo()->findOp(op);
         if (hasArg && !info->takesArgument) {
             e = "operation '" + op + "' of " + c->typeName() + " takes no argument";
+            return false;
+        }
+        if (std::string why; !argumentFits(*info, arg, why)) {
+            e = why + " (" + c->typeName() + " of '" + target->name() + "')";
             return false;
         }
         slot->target = Handle<GameObject>(target);

@@ -24,8 +24,6 @@ struct UiCall {
     bool invoke(World& world) const;
 };
 
-// The component of `object` whose type registers `op`, or null.
-Component* findOpReceiver(GameObject& object, const std::string& op);
 // Runs each call in order.
 void invokeAll(World& world, const std::vector<UiCall>& calls);
 

@@ -17,7 +17,7 @@
 #include "engine/data/field_codec.h"
 #include "engine/prefs/date_text.h"
 #include "engine/render/material.h"
-#include "engine/render/texture_asset.h"
+#include "engine/data/texture_asset.h"
 #include "game/levels/saved_progress.h"
 
 namespace sr {

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/anim_types.h"
 #include "engine/anim/animation.h"
 #include "engine/anim/animator.h"
+#include "engine/audio/audio_types.h"
 #include "engine/core/world.h"
 #include "engine/data/type_builder.h"
-#include "engine/anim/anim_types.h"
-#include "engine/audio/audio_types.h"
+#include "engine/render/presentation.h"
 #include "engine/render/render_types.h"
 #include "engine/ui/ui_types.h"
-#include "engine/render/presentation.h"
 
 namespace sr::test {
 

@@ -4,10 +4,11 @@
 
 #include "engine/anim/anim_types.h"
 #include "engine/audio/audio_types.h"
-#include "engine/render/render_types.h"
-#include "engine/ui/ui_types.h"
 #include "engine/core/log.h"
 #include "engine/data/content.h"
+#include "engine/render/light.h"
+#include "engine/render/render_types.h"
+#include "engine/ui/ui_types.h"
 #include "tests/anim/anim_fixture.h"
 
 namespace sr::test {
@@ -89,6 +90,9 @@ TEST(ClipFiles, AnEventNamingAnOperationNoTypeHasIsALoadError) {
         {R"({"tracks": [{"property": "localPosition.y", "keys": [[0, 0], [1, 1]]}], "events": [{"time": 1, "op": "Mark"}]})", nullptr},
         {R"({"events": [{"time": 0.5, "op": "Teleport"}]})", "unknown operation 'Teleport'"},
         {R"({"tracks": [{"property": "glow", "keys": [[0, 0]]}]})", "unknown property 'glow'"},
+        {R"({"tracks": [{"property": "intensity", "keys": [[0, 0], [1, 2]]}]})", nullptr},
+        {R"({"tracks": [{"property": "color.q", "keys": [[0, 0]]}]})", "unknown property 'color.q'"},
+        {R"({"tracks": [{"property": "intensity.y", "keys": [[0, 0]]}]})", "unknown property 'intensity.y'"},
         {R"({"tracks": [{"property": "localScale", "keys": [[0, [1, 1]]]}]})", "expected 3 numbers"},
     };
     for (auto& c : cases) {
@@ -103,6 +107,37 @@ TEST(ClipFiles, AnEventNamingAnOperationNoTypeHasIsALoadError) {
         ASSERT_FALSE(ctx.errors().empty()) << c.def;
         EXPECT_NE(ctx.errors()[0].message.find(c.error), std::string::npos) << ctx.errors()[0].format();
     }
+}
+
+// Clips reach registered fields of any component, not only transforms: a light's intensity and
+// one channel of its colour, through the registry.
+TEST(ClipFiles, FieldTracksPoseTheFirstComponentThatHasTheField) {
+    AnimWorld w;
+    Content content(std::filesystem::temp_directory_path(), w.registry);
+    registerRenderAssets(content);
+    registerAnimAssets(content);
+    registerAudioAssets(content);
+    LoadContext ctx(&content, w.world.get());
+    std::string err;
+    auto p = content.asset("clip", nlohmann::json::parse(R"({"tracks": [
+        {"property": "intensity", "keys": [[0, 0], [1, 2]]},
+        {"property": "color.g", "keys": [[0, 1], [1, 0]]},
+        {"property": "localPosition.y", "keys": [[0, 0], [1, 4]]}]})"), ctx, err);
+    ASSERT_TRUE(p && ctx.ok()) << (ctx.errors().empty() ? err : ctx.errors()[0].format());
+    auto clip = std::static_pointer_cast<const AnimationClip>(p);
+    GameObject* o = w.world->createObject("Lamp");
+    auto* light = o->addComponent<Light>();
+    light->color = Color(glm::vec4(0.5f, 1.0f, 0.25f, 1.0f));
+    clip->sample(*o, 0.5f);
+    EXPECT_NEAR(light->intensity, 1.0f, 1e-5f);
+    EXPECT_NEAR(light->color.g, 0.5f, 1e-5f);
+    EXPECT_NEAR(light->color.r, 0.5f, 1e-5f);  // the other channels are left as they were
+    EXPECT_NEAR(light->color.b, 0.25f, 1e-5f);
+    EXPECT_NEAR(o->transform().localPosition().y, 2.0f, 1e-5f);
+    // An object without such a component is left alone.
+    GameObject* bare = w.world->createObject("Bare");
+    clip->sample(*bare, 0.5f);
+    EXPECT_NEAR(bare->transform().localPosition().y, 2.0f, 1e-5f);
 }
 
 }  // namespace

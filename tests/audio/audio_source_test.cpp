@@ -2,14 +2,14 @@
 // source still plays, play() replaces what it played, and sound keeps real time.
 #include <gtest/gtest.h>
 
+#include "engine/anim/anim_types.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
-#include "engine/core/world.h"
-#include "engine/anim/anim_types.h"
 #include "engine/audio/audio_types.h"
+#include "engine/core/world.h"
+#include "engine/render/presentation.h"
 #include "engine/render/render_types.h"
 #include "engine/ui/ui_types.h"
-#include "engine/render/presentation.h"
 
 namespace sr {
 namespace {

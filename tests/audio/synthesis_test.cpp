@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/audio/audio_clip.h"
-#include "engine/data/content.h"
 #include "engine/anim/anim_types.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_types.h"
+#include "engine/data/content.h"
+#include "engine/render/presentation.h"
 #include "engine/render/render_types.h"
 #include "engine/ui/ui_types.h"
-#include "engine/render/presentation.h"
 
 namespace sr {
 namespace {

@@ -2,13 +2,13 @@
 // procedural textures put their first row at the bottom, as the renderer expects.
 #include <gtest/gtest.h>
 
-#include "engine/data/content.h"
-#include "engine/render/material.h"
 #include "engine/anim/anim_types.h"
 #include "engine/audio/audio_types.h"
+#include "engine/data/content.h"
+#include "engine/render/material.h"
+#include "engine/render/presentation.h"
 #include "engine/render/render_types.h"
 #include "engine/ui/ui_types.h"
-#include "engine/render/presentation.h"
 #include "game/game_types.h"
 
 namespace sr {

@@ -1,12 +1,12 @@
 #pragma once
 #include <memory>
 
-#include "engine/core/world.h"
 #include "engine/anim/anim_types.h"
 #include "engine/audio/audio_types.h"
+#include "engine/core/world.h"
+#include "engine/render/presentation.h"
 #include "engine/render/render_types.h"
 #include "engine/ui/ui_types.h"
-#include "engine/render/presentation.h"
 
 namespace sr::test {
 

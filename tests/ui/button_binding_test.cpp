@@ -6,11 +6,11 @@
 
 #include "engine/anim/anim_types.h"
 #include "engine/audio/audio_types.h"
-#include "engine/render/render_types.h"
-#include "engine/ui/ui_types.h"
 #include "engine/core/log.h"
 #include "engine/data/content.h"
+#include "engine/render/render_types.h"
 #include "engine/ui/button.h"
+#include "engine/ui/ui_types.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace sr::test {
@@ -43,6 +43,11 @@ const BindingCase kBindingCases[] = {
     {"target_without_components_that_have_it", R"({"target": "/Canvas", "op": "Ping"})", "unknown operation 'Ping' on 'Canvas'", 0},
     {"missing_target_object", R"({"target": "/Nobody", "op": "Ping"})", "leads to no object", 0},
     {"missing_op", R"({"target": "/Target"})", "needs \"op\"", 0},
+    {"text_argument_to_an_integer_operation", R"({"target": "/Target", "op": "Add", "arg": "five"})",
+     "operation 'Add' takes an integer, got the string \"five\"", 0},
+    {"fraction_to_an_integer_operation", R"({"target": "/Target", "op": "Add", "arg": 2.5})",
+     "operation 'Add' takes an integer", 0},
+    {"boolean_to_an_integer_operation", R"({"target": "/Target", "op": "Add", "arg": true})", nullptr, 1},
 };
 
 class ButtonBinding : public ::testing::TestWithParam<BindingCase> {};

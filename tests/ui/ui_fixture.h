@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/world.h"
-#include "engine/data/type_builder.h"
 #include "engine/anim/anim_types.h"
 #include "engine/audio/audio_types.h"
-#include "engine/render/render_types.h"
-#include "engine/ui/ui_types.h"
+#include "engine/core/world.h"
+#include "engine/data/type_builder.h"
 #include "engine/render/presentation.h"
+#include "engine/render/render_types.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_types.h"
 
 namespace sr::test {
 
