@@ -32,6 +32,81 @@ void collectReceivers(GameObject& obj, std::vector<Component*>& out) {
 
 }  // namespace
 
+void PairIndex::reserve(size_t pairs) {
+    size_t cap = 64;
+    while (cap < pairs * 2) cap <<= 1;
+    if (cap <= keys_.size()) return;
+    std::vector<uint64_t> oldKeys = std::move(keys_);
+    std::vector<int> oldValues = std::move(values_);
+    keys_.assign(cap, 0);
+    values_.assign(cap, -1);
+    mask_ = cap - 1;
+    count_ = 0;
+    for (size_t i = 0; i < oldKeys.size(); ++i)
+        if (oldKeys[i]) insert(oldKeys[i], oldValues[i]);
+}
+
+size_t PairIndex::slotOf(uint64_t key) const {
+    uint64_t h = key * 0x9E3779B97F4A7C15ull;
+    return size_t(h >> 20) & mask_;
+}
+
+int PairIndex::find(uint64_t key) const {
+    if (keys_.empty()) return -1;
+    for (size_t i = slotOf(key);; i = (i + 1) & mask_) {
+        if (keys_[i] == key) return values_[i];
+        if (keys_[i] == 0) return -1;
+    }
+}
+
+void PairIndex::insert(uint64_t key, int index) {
+    if ((count_ + 1) * 2 > keys_.size()) reserve(count_ + 1);
+    size_t i = slotOf(key);
+    while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask_;
+    if (keys_[i] == 0) ++count_;
+    keys_[i] = key;
+    values_[i] = index;
+}
+
+void PairIndex::update(uint64_t key, int index) {
+    for (size_t i = slotOf(key);; i = (i + 1) & mask_) {
+        if (keys_[i] == key) {
+            values_[i] = index;
+            return;
+        }
+        if (keys_[i] == 0) return;
+    }
+}
+
+void PairIndex::erase(uint64_t key) {
+    if (keys_.empty()) return;
+    size_t i = slotOf(key);
+    while (keys_[i] != key) {
+        if (keys_[i] == 0) return;
+        i = (i + 1) & mask_;
+    }
+    // Backward-shift deletion keeps probe chains whole without tombstones.
+    size_t j = i;
+    for (;;) {
+        j = (j + 1) & mask_;
+        if (keys_[j] == 0) break;
+        size_t home = slotOf(keys_[j]);
+        bool between = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
+        if (between) continue;
+        keys_[i] = keys_[j];
+        values_[i] = values_[j];
+        i = j;
+    }
+    keys_[i] = 0;
+    values_[i] = -1;
+    --count_;
+}
+
+void PairIndex::clear() {
+    std::fill(keys_.begin(), keys_.end(), 0);
+    count_ = 0;
+}
+
 void Impl::collectContacts(float) {
     ++stamp;
     const size_t stepBegin = pending.size();

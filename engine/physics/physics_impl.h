@@ -23,6 +23,7 @@ enum UserKind : int { kColliderObject = 1, kBodyObject = 2 };
 struct BodyRec;
 
 inline constexpr int kChainMax = 8;
+inline constexpr float kFriction = 0.5f;
 
 class Impl;
 
@@ -213,5 +214,33 @@ inline btVector3 toBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
 inline glm::vec3 toGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
 inline btQuaternion toBt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 inline glm::quat toGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+
+// Poses shared by building bodies and keeping them in step.
+inline int depthOf(const Transform& t) {
+    int d = 0;
+    for (const Transform* p = t.parent(); p; p = p->parent()) ++d;
+    return d;
+}
+
+inline btTransform poseOf(const Transform& t) { return btTransform(toBt(t.rotation()), toBt(t.position())); }
+
+inline btTransform bodyPoseOf(const BodyRec& b, const Transform& t) {
+    btTransform p = poseOf(t);
+    p.setOrigin(p.getOrigin() + p.getBasis() * b.comOffset);
+    return p;
+}
+
+inline btVector3 objectOriginOf(const BodyRec& b) {
+    const btTransform& w = b.body->getWorldTransform();
+    if (b.comOffset.isZero()) return w.getOrigin();
+    return w.getOrigin() - w.getBasis() * b.comOffset;
+}
+
+inline bool nearlySame(const btTransform& a, const btTransform& b) {
+    const float e = 1e-6f;
+    if ((a.getOrigin() - b.getOrigin()).length2() > e * e) return false;
+    btQuaternion qa = a.getRotation(), qb = b.getRotation();
+    return std::abs(std::abs(qa.dot(qb)) - 1.0f) < 1e-7f;
+}
 
 }  // namespace sr::physics_detail

@@ -1,0 +1,91 @@
+// Rays against the colliders, by layer mask, triggers optional.
+
+#include <algorithm>
+#include <cmath>
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include "engine/core/log.h"
+#include "engine/physics/physics_impl.h"
+
+namespace sr::physics_detail {
+
+// --- rays ---
+
+namespace {
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    RayCallback(const btVector3& from, const btVector3& to, const Impl& impl, LayerMask mask, bool triggers)
+        : ClosestRayResultCallback(from, to), impl(impl), mask(mask), triggers(triggers) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o->getUserIndex() == kColliderObject) {
+            auto* r = static_cast<const ColliderRec*>(o->getUserPointer());
+            return mask.contains(r->layer) && (triggers || !r->trigger);
+        }
+        return o->getUserIndex() == kBodyObject && proxy->m_collisionFilterMask != 0;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& rr, bool normalInWorldSpace) override {
+        int child = rr.m_localShapeInfo ? rr.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderRec* r = impl.colliderOf(rr.m_collisionObject, child);
+        if (!r || !mask.contains(r->layer) || (!triggers && r->trigger)) return m_closestHitFraction;
+        hitRec = r;
+        return ClosestRayResultCallback::addSingleResult(rr, normalInWorldSpace);
+    }
+    const Impl& impl;
+    LayerMask mask;
+    bool triggers;
+    ColliderRec* hitRec = nullptr;
+};
+}  // namespace
+
+ColliderRec* Impl::colliderOf(const btCollisionObject* o, int child) const {
+    if (o->getUserIndex() == kColliderObject) return static_cast<ColliderRec*>(o->getUserPointer());
+    if (o->getUserIndex() != kBodyObject) return nullptr;
+    auto* b = static_cast<BodyRec*>(o->getUserPointer());
+    if (b->solids.empty()) return nullptr;
+    if (b->solids.size() == 1) return b->solids[0];
+    if (child < 0 || size_t(child) >= b->solids.size()) return nullptr;
+    return b->solids[size_t(child)];
+}
+
+bool Impl::raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask mask, RaycastHit& hit,
+                   QueryTriggers triggers) {
+    sync();
+    const float len = glm::length(dir);
+    if (!(len > 0.0f) || !(maxDistance > 0.0f) || std::isnan(maxDistance)) return false;
+    dir /= len;
+    float length = maxDistance;
+    if (!std::isfinite(maxDistance)) {
+        // Unlimited: clip to the bounds of everything in the world, so the ray stays short
+        // enough for its hit fraction to be precise.
+        btVector3 lo, hi;
+        broadphase->getBroadphaseAabb(lo, hi);
+        float tNear = 0.0f, tFar = 1e30f;
+        for (int a = 0; a < 3; ++a) {
+            const float o = origin[a], d = dir[a];
+            const float l = lo[a] - 1.0f, h = hi[a] + 1.0f;
+            if (std::abs(d) < 1e-12f) {
+                if (o < l || o > h) return false;
+                continue;
+            }
+            float t0 = (l - o) / d, t1 = (h - o) / d;
+            if (t0 > t1) std::swap(t0, t1);
+            tNear = std::max(tNear, t0);
+            tFar = std::min(tFar, t1);
+        }
+        if (tFar < tNear) return false;
+        length = tFar;
+    }
+    const btVector3 from = toBt(origin), to = toBt(origin + dir * length);
+    RayCallback cb(from, to, *this, mask, triggers == QueryTriggers::Collide);
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    dynamics->rayTest(from, to, cb);
+    if (!cb.hasHit() || !cb.hitRec) return false;
+    hit.collider = cb.hitRec->comp;
+    hit.point = toGlm(cb.m_hitPointWorld);
+    hit.normal = glm::normalize(toGlm(cb.m_hitNormalWorld));
+    hit.distance = cb.m_closestHitFraction * length;
+    return true;
+}
+
+}  // namespace sr::physics_detail

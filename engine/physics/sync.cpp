@@ -1,0 +1,146 @@
+// Keeping transforms and bodies in step: pushing moved transforms into Bullet before a step,
+// stepping, and writing simulated poses back.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/physics/physics_impl.h"
+
+namespace sr::physics_detail {
+
+// --- keeping transforms and bodies in step ---
+
+void Impl::sync() {
+    if (!scanned && world) scan(*world);
+    processStructure();
+    for (BodyRec* b : bodies) {
+        Transform& t = *b->tr;
+        if (b->obj->layer() != b->layer) {
+            markBodyDirty(*b);
+            structureDirty = true;
+            continue;
+        }
+        const uint64_t v = t.version();
+        if (v == b->syncedVersion) continue;
+        b->syncedVersion = v;
+        const int d = depthOf(t);
+        if (d != b->depth) {
+            b->depth = d;
+            bodyOrderDirty = true;
+        }
+        btRigidBody* body = b->body.get();
+        const btTransform pose = bodyPoseOf(*b, t);
+        if (b->motion == Motion::Kinematic) {
+            // Bullet derives the kinematic velocity from the move (saveKinematicState).
+            body->setWorldTransform(pose);
+        } else {
+            if (nearlySame(pose, body->getWorldTransform())) continue;
+            // Moved by game code or by what carries it: a teleport that keeps the velocity.
+            body->setCenterOfMassTransform(pose);
+            body->activate(true);
+        }
+        dynamics->updateSingleAabb(body);
+    }
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        ColliderRec* r = colliders[i];
+        if (r->pending) continue;
+        Transform& t = *r->tr;
+        if (r->obj->layer() != r->layer) {
+            r->pending = true;
+            structureDirty = true;
+            continue;
+        }
+        const uint64_t v = t.version();
+        if (v == r->syncedVersion) continue;
+        r->syncedVersion = v;
+        if (chainChanged(*r) || glm::abs(t.lossyScale()) != r->bakedScale) {
+            r->pending = true;
+            structureDirty = true;
+            continue;
+        }
+        if (r->object) {
+            r->object->setWorldTransform(colliderWorldPose(*r));
+            if (!r->body && !r->movedStatic) {
+                // A static collider that game code moves: keep it awake so it meets sleeping bodies.
+                r->movedStatic = true;
+                r->object->setActivationState(ACTIVE_TAG);
+            }
+            dynamics->updateSingleAabb(r->object.get());
+        } else if (r->body && r->body->ownShape && r->childIndex >= 0 &&
+                   &r->comp->gameObject() != &r->body->comp->gameObject()) {
+            auto* compound = static_cast<btCompoundShape*>(r->body->ownShape.get());
+            if (compound->getShapeType() != COMPOUND_SHAPE_PROXYTYPE || r->childIndex >= compound->getNumChildShapes())
+                continue;
+            btTransform rel = childPose(*r);
+            if (!nearlySame(rel, compound->getChildTransform(r->childIndex))) {
+                compound->updateChildTransform(r->childIndex, rel, true);
+                r->body->body->activate(true);
+                dynamics->updateSingleAabb(r->body->body.get());
+            }
+        }
+    }
+    if (structureDirty) processStructure();
+}
+
+void Impl::step(float dt) {
+    // Constant forces: resolved each step (there are few) so that they follow body changes.
+    std::erase_if(forces, [](const ForceRec& f) { return !f.force; });
+    for (auto& f : forces) {
+        ConstantForce* cf = f.force.get();
+        if (!cf->isActiveAndEnabled()) continue;
+        RigidBody* rb = cf->gameObject().getComponent<RigidBody>();
+        if (!rb || !rb->rec_ || !rb->rec_->body || rb->rec_->motion != Motion::Simulated) continue;
+        btRigidBody* body = rb->rec_->body.get();
+        btVector3 force = toBt(cf->force) + body->getWorldTransform().getBasis() * toBt(cf->relativeForce);
+        if (force.length2() > 0) {
+            body->applyCentralForce(force);
+            body->activate(true);
+        }
+    }
+    updateJoints();
+    const float inv = dt > 0 ? 1.0f / dt : 0.0f;
+    for (BodyRec* b : bodies) {
+        b->awakeInStep = b->motion != Motion::Simulated || b->body->isActive();
+        if (!b->awakeInStep) {
+            b->stepVelocity = glm::vec3(0.0f);  // asleep, and not moved (a move wakes it)
+            continue;
+        }
+        const btVector3 o = objectOriginOf(*b);
+        glm::vec3 v = toGlm((o - b->lastOrigin) * inv);
+        if (b->motion == Motion::Simulated) v += toGlm(b->body->getLinearVelocity());
+        b->stepVelocity = v;
+        b->stepStartOrigin = o;
+    }
+    dynamics->stepSimulation(dt, 0, dt);
+}
+
+void Impl::writeBack() {
+    if (bodyOrderDirty) processStructure();
+    // Parents before children: writing a parent moves its children's transforms.
+    for (BodyRec* b : bodies) {
+        btRigidBody* body = b->body.get();
+        // Asleep all step: nothing moved. A body that fell asleep in this step still writes back.
+        if (!b->awakeInStep && !body->isActive()) continue;
+        const btVector3 origin = objectOriginOf(*b);
+        if (b->motion == Motion::Simulated) {
+            Transform& t = *b->tr;
+            const glm::quat q = toGlm(body->getWorldTransform().getRotation());
+            const glm::quat tq = t.rotation();
+            if (std::abs(std::abs(glm::dot(q, tq)) - 1.0f) > 1e-7f) t.setRotation(q);
+            if (origin != b->stepStartOrigin) {
+                // Apply the step's move as a delta in the parent's frame, so that axes the body
+                // did not move along keep their local values exactly (no round trip drift).
+                const glm::vec3 delta = toGlm(origin - b->stepStartOrigin);
+                if (Transform* p = t.parent())
+                    t.setLocalPosition(t.localPosition() + glm::vec3(p->worldToLocal() * glm::vec4(delta, 0.0f)));
+                else
+                    t.setPosition(toGlm(origin));
+            }
+            b->syncedVersion = t.version();
+        }
+        b->lastOrigin = origin;
+    }
+}
+
+}  // namespace sr::physics_detail
