@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/data/content_files.h"
 #include "platform/sdk/durable_file.h"
 
 namespace sr::sdk {
@@ -19,8 +20,11 @@ StandInSettings readStandInSettings(const fs::path& contentDir, std::string& err
     };
     if (!readWhole(file, text, error)) return s;
     if (!text.empty()) {
-        nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-        if (j.is_discarded() || !j.is_object()) {
+        nlohmann::json j;
+        std::string parseError;
+        if (!parseJsonText(text, j, parseError)) {
+            bad(parseError);
+        } else if (!j.is_object()) {
             bad("not a JSON object");
         } else {
             for (auto& [k, v] : j.items())
