@@ -156,6 +156,8 @@ bool loadWav(const std::string& path, AudioClip& out, std::string& error) {
         } else if (std::memcmp(&data[o], "data", 4) == 0) {
             if (!haveFmt) return error = "'" + path + "': data before format", false;
             if (out.channels < 1 || out.channels > 2) return error = "'" + path + "': only mono and stereo are supported", false;
+            // Not even one sample (and memcpy must not see the null of an empty vector).
+            if (size < uint32_t(std::max(bits, 8) / 8)) return error = "'" + path + "': no audio data", false;
             if (fmt == 1 && bits == 16) {
                 out.format = SampleFormat::S16;
                 out.s16.resize(size / 2);
