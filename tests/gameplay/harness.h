@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,8 +20,10 @@ public:
     // `scene` is a fixture file name in tests/gameplay/fixtures, a path, or "#N" for scene N of
     // the shipped scene list; `input` a JSON list
     // of events (may be empty).
+    // `ads`: how the house ads behave (the program's --ads specs).
     Scenario(const std::string& scene, const nlohmann::json& input = nlohmann::json::array(),
-             const std::string& name = ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+             const std::string& name = ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+             const std::vector<std::string>& ads = {}) {
         dir_ = std::filesystem::temp_directory_path() / ("sr_scenario_" + std::to_string(::getpid()) + "_" + name);
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
@@ -35,6 +38,7 @@ public:
         std::string inputFile = (dir_ / "input.json").string();
         std::ofstream(inputFile) << input.dump();
         o.inputFile = inputFile;
+        o.ads = ads;
         std::string error;
         started_ = app_.start(o, error);
         EXPECT_TRUE(started_) << error;
@@ -51,6 +55,7 @@ public:
     void seconds(double s) { frames(int(s * 60.0 + 0.5)); }
     nlohmann::json report() const { return app_.report(); }
     World& world() { return app_.world(); }
+    HouseAdNetwork* ads() { return app_.ads(); }
     app::GameApp& app() { return app_; }
     PlayerController* player() { return PlayerController::Instance.get(); }
 

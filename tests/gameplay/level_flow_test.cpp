@@ -8,10 +8,15 @@
 
 #include "engine/core/game_object.h"
 #include "engine/prefs/date_text.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/scene_settings.h"
+#include "engine/render/trail.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
 #include "game/effects/gem_ui.h"
 #include "game/levels/game_manager.h"
+#include "game/services/service_sdks.h"
+#include "platform/sdk/house_ad_network.h"
 #include "game/levels/joystick_guide.h"
 #include "game/levels/level_progress_circle.h"
 #include "game/levels/player_prefs.h"
@@ -129,7 +134,7 @@ TEST(LevelFlow, ADeathShowsTheLosePanelAndRestartReplaysTheLevelWithTheRunsGemsS
 }
 
 TEST(LevelFlow, ASkipWithNoAdReadyChangesNothing) {
-    Scenario s("#0");
+    Scenario s("#0", json::array(), "skip_no_ad", {"fill=0"});
     bootAndStart(s);
     s.seconds(4.2);
     ASSERT_EQ(s.report()["panel"], "lose");
@@ -169,6 +174,120 @@ TEST(LevelFlow, WinningLevelFiveOffersThePrizeInsteadOfTheNextLevel) {
     const int seed = PlayerPrefs::getInt("SelectedSeed", -1);
     EXPECT_GE(seed, 0) << "a level past the scene list stores a new seed";
     EXPECT_LT(seed, 500);
+}
+
+// Runs into the first wall and waits for the lose panel.
+void loseTheRun(Scenario& s) {
+    for (int f = 0; f < 600 && s.report()["panel"] != "lose"; ++f) s.frames(1);
+    ASSERT_EQ(s.report()["panel"], "lose");
+}
+
+TEST(LevelFlow, ASkipWatchedToTheEndSavesTheRunsGemsAndLoadsTheNextLevel) {
+    Scenario s("#0", json::array(), "skip_watched", {"fill=1;latency=0.1;reward_time=1"});
+    PlayerPrefs::setInt("Gem", 100);
+    bootAndStart(s);
+    giveGems(s, 7);
+    loseTheRun(s);
+    press(s, "LosePanel/Card/Buttons/SkipBtn");
+    EXPECT_TRUE(s.ads()->adOnScreen());
+    for (int f = 0; f < 300 && s.report()["scene_index"] == 1; ++f) s.frames(1);
+    EXPECT_EQ(s.ads()->stats().rewards, 1);
+    EXPECT_EQ(s.report()["level"], 2);
+    EXPECT_EQ(s.report()["scene_index"], 2);
+    EXPECT_EQ(PlayerPrefs::getInt("Gem", 0), 114) << "107 live plus the run's 7";
+    EXPECT_EQ(PlayerPrefs::getInt("CurrentLevel", 0), 2);
+}
+
+TEST(LevelFlow, ASkipClosedBeforeItsRewardChangesNothing) {
+    Scenario s("#0", json::array(), "skip_closed", {"fill=1;latency=0.1;reward_time=3;watch=0.5"});
+    bootAndStart(s);
+    giveGems(s, 2);
+    loseTheRun(s);
+    press(s, "LosePanel/Card/Buttons/SkipBtn");
+    EXPECT_TRUE(s.ads()->adOnScreen());
+    s.seconds(2.0);
+    EXPECT_FALSE(s.ads()->adOnScreen());
+    EXPECT_EQ(s.ads()->stats().rewards, 0);
+    EXPECT_EQ(s.report()["scene_index"], 1);
+    EXPECT_EQ(s.report()["panel"], "lose");
+    EXPECT_FALSE(PlayerPrefs::hasKey("Gem"));
+}
+
+TEST(LevelFlow, AWinShowsALoadedInterstitialAndTheWinPanelStillOpensHalfASecondLater) {
+    Scenario s("#0", json::array(), "win_interstitial", {"fill=1;latency=0.1;reward_time=1"});
+    s.seconds(4.0);  // the loader has visited every zone
+    press(s, "StartMenu");
+    ASSERT_EQ(s.report()["outcome"], "running");
+    const int shows = s.ads()->stats().shows;
+    s.player()->Win();
+    s.frames(2);
+    EXPECT_EQ(s.ads()->stats().shows, shows + 1) << "\"WinForceAD\"";
+    s.seconds(0.5);
+    EXPECT_EQ(s.report()["panel"], "win");
+}
+
+// Counts the attribution events the game sends.
+class RecordingAttribution : public AttributionSdk {
+public:
+    std::vector<std::string> tokens;
+    void start(const Config&) override {}
+    void newEvent(const std::string& token) override { tokens.push_back(token); }
+};
+
+TEST(LevelFlow, WinningLevelFourSendsTheLevelFiveMilestoneAndLevelFiveSendsNone) {
+    for (int level : {4, 5}) {
+        Scenario s("#0", json::array(), "milestone" + std::to_string(level));
+        PlayerPrefs::setInt("CurrentLevel", level);
+        s.seconds(1.2);
+        ASSERT_NE(GameManager::Instance.get(), nullptr);
+        RecordingAttribution recorder;
+        ServiceSdks sdks = ServiceSdks::current();
+        const ServiceSdks* before = &ServiceSdks::current();
+        sdks.attribution = &recorder;
+        ServiceSdks::install(&sdks);
+        GameManager::Instance->LoadNextLevel();
+        ServiceSdks::install(before);
+        EXPECT_EQ(recorder.tokens.size(), level == 4 ? 2u : 0u) << "advancing from level " << level;
+    }
+}
+
+TEST(LevelFlow, ALevelOfTheSecondBlockOfTwentyWearsTheSecondThemeAndTheControlsStepThroughThem) {
+    Scenario s("#0");
+    PlayerPrefs::setInt("CurrentLevel", 20);
+    s.seconds(1.2);
+    GameManager* gm = GameManager::Instance.get();
+    ASSERT_NE(gm, nullptr);
+    auto* sky = s.world().findObjectOfType<SceneSettings>();
+    ASSERT_NE(sky, nullptr);
+    ASSERT_EQ(gm->Skyboxes.size(), 3u);
+    EXPECT_EQ(sky->skyMaterial, gm->Skyboxes[1]);
+    for (auto& m : gm->GroundMat) EXPECT_EQ(m->mainTexture(), gm->GroundTexture[1]);
+    UIManager::Instance->NextSkyboxColor();
+    UIManager::Instance->NextSkyboxColor();
+    EXPECT_EQ(sky->skyMaterial, gm->Skyboxes[0]) << "wraps around";
+    UIManager::Instance->NextGColor();
+    for (auto& m : gm->GroundMat) EXPECT_EQ(m->mainTexture(), gm->GroundTexture[2]);
+}
+
+TEST(LevelFlow, ASkinGoesOnEveryCubeAndTheTrailAtOnce) {
+    Scenario s("#0");
+    s.seconds(1.2);
+    GameManager* gm = GameManager::Instance.get();
+    ASSERT_NE(gm, nullptr);
+    auto skin = std::make_shared<Material>();
+    skin->setMainTexture(gm->GroundTexture[2]);
+    skin->setColor("_SColor", glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
+    gm->SetCubeTexture(skin.get(), glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(gm->CubesMat->mainTexture(), gm->GroundTexture[2]);
+    EXPECT_EQ(gm->CubesMat->getColor("_SColor"), glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
+    for (GameObject* box : {s.player()->BoxList[0].get()}) {
+        auto* r = box->getComponent<MeshRenderer>();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->material.get(), gm->CubesMat.get()) << "the stack shares the one cube material";
+    }
+    EXPECT_EQ(glm::vec4(s.player()->Trail->startColor), glm::vec4(1, 0, 0, 1));
+    // Put the shipped skin back: the material outlives the scene.
+    gm->SetCubeTexture(gm->CubesMatetrailPresets[0].get(), gm->TrailColor[0]);
 }
 
 struct AwayCase {
