@@ -43,6 +43,10 @@ protected:
 // Every ordered choice of distinct replies for one show, from one reply to all four.
 struct ReplyOrder {
     std::vector<std::string> replies;
+    // Tests list by the replies in order, not by a dump of the case's bytes.
+    friend void PrintTo(const ReplyOrder& o, std::ostream* os) {
+        for (size_t i = 0; i < o.replies.size(); ++i) *os << (i ? " " : "") << o.replies[i];
+    }
 };
 std::vector<ReplyOrder> everyReplyOrder() {
     const std::vector<std::string> all{"open", "close", "reward", "error"};

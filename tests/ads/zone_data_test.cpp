@@ -12,6 +12,8 @@ struct ZoneCase {
     const char* name;
     const char* json;
     const char* error;  // empty: read
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ZoneDataTest : public AdsTest, public ::testing::WithParamInterface<ZoneCase> {};

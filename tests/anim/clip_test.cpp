@@ -20,6 +20,8 @@ struct EventCase {
     float eventTime;
     int frames;                         // frames of 0.1 s run after play()
     std::vector<uint64_t> firedOnFrames;  // frames counted from the one play() was called before
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // play() is called before frame 0, which shows the clip's first pose (time 0); frame n shows time

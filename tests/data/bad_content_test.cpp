@@ -49,6 +49,8 @@ struct BadContent {
     const char* expectedMessage;
     const char* sceneList = R"({"scenes": ["scenes/main.json"]})";
     bool pathIsPrefix = false;  // the error may be anywhere under expectedPath
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const BadContent& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadContentCases : public ::testing::TestWithParam<BadContent> {

@@ -112,6 +112,8 @@ struct BadCase {
     const char* scene;
     const char* expectedPath;
     const char* expectedMessage;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadScenes : public Fixture, public ::testing::WithParamInterface<BadCase> {};

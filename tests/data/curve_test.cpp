@@ -18,6 +18,8 @@ struct CurveCase {
     AnimationCurve curve;
     float t;
     float expected;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const CurveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // Keys (0, 0, out 2) and (2, 1, in -1): dt = 2.

@@ -294,6 +294,8 @@ struct AwayCase {
     const char* name;
     std::string lastPlay;  // empty: 2.5 hours ago
     int wallet;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AwayTime : public ::testing::TestWithParam<AwayCase> {};
@@ -329,6 +331,8 @@ struct BootCase {
     const char* name;
     int stored;  // 0: none stored
     int scene;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const BootCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Boot : public ::testing::TestWithParam<BootCase> {};

@@ -20,6 +20,8 @@ struct BadgeCase {
     int level;
     std::vector<int> numbers;
     std::vector<BadgeState> states;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const BadgeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Badges : public ::testing::TestWithParam<BadgeCase> {};

@@ -60,6 +60,8 @@ struct DragCase {
     float fromX, toX;  // pixels on a 1080-wide screen
     float expected;    // sideways offset of Graphics, in units of Sensitivity (before clamping)
     float sideMax = 2.5f;  // the authored limit
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Drag : public ::testing::TestWithParam<DragCase> {};
@@ -136,6 +138,8 @@ struct GrazeCase {
     const char* name;
     std::vector<bool> turns;  // the turns taken before the wall, true = right
     float side;               // the wall's side of the stack: +1 right, -1 left
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const GrazeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Graze : public ::testing::TestWithParam<GrazeCase> {};

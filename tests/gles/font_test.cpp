@@ -34,6 +34,8 @@ struct AlignCase {
     const char* name;
     render::TextAlign align;
     float expectedLeft, expectedRight;  // < 0: not checked
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const AlignCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TextAlignTest : public ::testing::TestWithParam<AlignCase> {};
@@ -87,6 +89,8 @@ struct Utf8Case {
     const char* name;
     std::string bytes;
     std::vector<uint32_t> codepoints;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 };
 
 class Utf8Test : public ::testing::TestWithParam<Utf8Case> {};

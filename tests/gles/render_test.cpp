@@ -66,6 +66,8 @@ struct TextureCase {
     const char* name;
     bool bumpVersion;
     bool expectNewColour;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const TextureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TextureCacheTest : public RendererTest, public ::testing::WithParamInterface<TextureCase> {};
@@ -102,6 +104,8 @@ struct FillCase {
     bool fromEnd;
     float cornerRadius;
     std::vector<glm::ivec2> covered, uncovered;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UiFillTest : public RendererTest, public ::testing::WithParamInterface<FillCase> {};

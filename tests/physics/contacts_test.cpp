@@ -13,6 +13,8 @@ struct NormalCase {
     glm::vec3 wallCenter;  // in the same frame
     glm::vec3 wallSize;
     bool headOn;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const NormalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CollisionNormal : public PhysicsScene, public ::testing::WithParamInterface<NormalCase> {};
@@ -81,6 +83,8 @@ struct TriggerCase {
     const char* name;
     Actor actor;
     Action action;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const TriggerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TriggerCount : public PhysicsScene, public ::testing::WithParamInterface<TriggerCase> {};

@@ -17,6 +17,8 @@ struct MaskCase {
     QueryTriggers triggers;
     const char* expectHit;  // null: no hit
     float distance;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RayMask : public PhysicsScene, public ::testing::WithParamInterface<MaskCase> {};
@@ -69,6 +71,8 @@ struct ReachCase {
     float maxDistance;
     bool hits;
     float distance;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const ReachCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RayReach : public PhysicsScene, public ::testing::WithParamInterface<ReachCase> {};

@@ -25,6 +25,8 @@ struct MatrixCase {
     const char* settings;  // beside "layers"
     bool cubeMeetsGround;
     bool cubeMeetsObstacle;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const MatrixCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CollisionMatrix : public PhysicsScene, public ::testing::WithParamInterface<MatrixCase> {};
@@ -71,6 +73,8 @@ struct BadCase {
     const char* settings;
     const char* path;
     const char* message;  // part of it
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadSettings : public PhysicsScene, public ::testing::WithParamInterface<BadCase> {};

@@ -27,6 +27,8 @@ struct StackCase {
     float speed;       // holder speed, units per second
     float startZ;      // where the holder starts (moves the step phase at which cubes meet the wall)
     float turnDegrees; // the holder's heading
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const StackCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StackScene : public PhysicsScene, public ::testing::WithParamInterface<StackCase> {

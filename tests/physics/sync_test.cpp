@@ -29,6 +29,8 @@ struct MoveCase {
     const char* name;
     bool kinematicBody;  // the collider has a kinematic body; otherwise it is static
     bool moveParent;     // move its parent rather than the object itself
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MovedCollider : public PhysicsScene, public ::testing::WithParamInterface<MoveCase> {};
@@ -95,6 +97,8 @@ struct VelocityCase {
     float mass;
     uint32_t constraints;
     glm::vec3 expected;  // velocity after a change of (3, 4, 0) with gravity off
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const VelocityCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VelocityChange : public PhysicsScene, public ::testing::WithParamInterface<VelocityCase> {};

@@ -24,6 +24,8 @@ struct AssetCase {
     const char* def;
     const char* path;     // JSON path of the error
     const char* message;  // part of its message
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const AssetCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AssetRanges : public ::testing::TestWithParam<AssetCase> {};

@@ -20,6 +20,8 @@ struct ScreenCase {
     glm::vec2 across;
     float distance;
     glm::vec3 expected;  // pixels and depth on a 1080x1920 screen
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const ScreenCase kScreenCases[] = {

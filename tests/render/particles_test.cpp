@@ -19,6 +19,8 @@ struct EmitCase {
     // (time, live particles) checkpoints, frames of 0.1 s from play().
     std::vector<std::pair<float, int>> alive;
     bool playingAtEnd;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const EmitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const EmitCase kEmitCases[] = {

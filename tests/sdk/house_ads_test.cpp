@@ -113,6 +113,8 @@ struct HeadlessCase {
     const char* spec;
     double answerBy;  // seconds after the show
     std::optional<bool> answer;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const HeadlessCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class HeadlessShows : public HouseAds, public ::testing::WithParamInterface<HeadlessCase> {};
@@ -252,6 +254,8 @@ struct SpecCase {
     const char* name;
     const char* spec;
     const char* error;  // empty: accepted
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const SpecCase& c, std::ostream* os) { *os << c.name; }
 };
 class AdSpecs : public ::testing::TestWithParam<SpecCase> {};
 

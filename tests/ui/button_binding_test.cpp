@@ -33,6 +33,8 @@ struct BindingCase {
     const char* binding;  // the onClick entry
     const char* error;    // a fragment of the expected load error; null: loads clean
     int afterClick;       // Counter.total after one click
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const BindingCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const BindingCase kBindingCases[] = {

@@ -14,6 +14,8 @@ struct LayoutCase {
     glm::ivec2 screen;
     // Expected rects, pixels.
     ScreenRect icon, bar, badge;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // The HUD: an icon pinned 20/30 units from the top-right corner, a bar stretched along the bottom

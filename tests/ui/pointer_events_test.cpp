@@ -53,6 +53,8 @@ struct Step {
 struct EventCase {
     const char* name;
     std::vector<Step> steps;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // Two 200x200 buttons side by side, A at x 100..300 and B at x 400..600, both at y 100..300;

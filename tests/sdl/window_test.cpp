@@ -20,6 +20,8 @@ struct MappingCase {
     glm::vec2 point;
     glm::ivec2 window, drawable;
     glm::vec2 expected;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PointerMappingTest : public ::testing::TestWithParam<MappingCase> {};
@@ -90,6 +92,8 @@ struct EventCase {
     const char* name;
     std::vector<SDL_Event> events;
     std::function<void(const Input&, const WindowEvents&)> check;
+    // Tests list by this name, not by a dump of the case's bytes.
+    friend void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WindowEventTest : public ::testing::TestWithParam<EventCase> {};

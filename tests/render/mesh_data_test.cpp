@@ -13,6 +13,8 @@ namespace {
 struct MeshCase {
     BuiltinMesh mesh;
     glm::vec3 min, max;
+    // Tests list by the mesh's name, not by a dump of the case's bytes.
+    friend void PrintTo(const MeshCase& c, std::ostream* os) { *os << builtinMeshName(c.mesh); }
 };
 
 class BuiltinMeshTest : public ::testing::TestWithParam<MeshCase> {};

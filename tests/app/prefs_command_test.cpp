@@ -8,7 +8,7 @@
 #include "apps/stackrunner/prefs_command.h"
 #include "engine/prefs/date_text.h"
 #include "engine/prefs/prefs_store.h"
-#include "temp_dir.h"
+#include "tests/prefs/temp_dir.h"
 
 namespace sr {
 namespace {

@@ -8,7 +8,7 @@
 #include "game/levels/player_prefs.h"
 #include "game/levels/saved_progress.h"
 #include "game/ui/upgrade.h"
-#include "temp_dir.h"
+#include "tests/prefs/temp_dir.h"
 
 namespace sr {
 namespace {
