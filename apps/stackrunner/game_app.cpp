@@ -6,14 +6,13 @@
 #include <fstream>
 #include <iostream>
 
-#include <SDL.h>
-
 #include "apps/stackrunner/alloc_count.h"
 #include "engine/core/log.h"
 #include "game/ads/velmora_ad_manager.h"
 #include "game/game_types.h"
 #include "game/services/service_sdks.h"
 #include "platform/sdk/service_standins.h"
+#include "platform/sdl/pref_path.h"
 
 namespace sr::app {
 
@@ -24,18 +23,7 @@ std::string defaultContentDir() {
     return SR_CONTENT_DIR;
 }
 
-std::string defaultDataDir() {
-    char* p = SDL_GetPrefPath("StackRunner", "StackRunner");
-    std::string dir = p ? p : "";
-    SDL_free(p);
-    if (dir.empty()) {
-        const char* home = std::getenv("HOME");
-        dir = std::string(home ? home : ".") + "/.local/share/StackRunner/StackRunner/";
-    }
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    return dir;
-}
+std::string defaultDataDir() { return platform::prefPath("StackRunner", "StackRunner"); }
 
 GameApp::GameApp() { registerAllTypes(registry_); }
 

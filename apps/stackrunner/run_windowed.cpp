@@ -1,18 +1,15 @@
-// The game in a window (or on an offscreen surface for --screenshot): the window's events feed
-// the input, the world runs its frame, and the renderer draws the frame data in the frame's render
-// stage.
+// The game in a window (or on an offscreen surface for --screenshot): the window and the GL
+// renderer are set up here, the loop is platform/sdl's, and the renderer draws the frame data in
+// the frame's render stage.
 
-#include <chrono>
-#include <cstdlib>
 #include <iostream>
-#include <thread>
 
 #include "apps/stackrunner/game_app.h"
 #include "apps/stackrunner/run_modes.h"
 #include "apps/stackrunner/scene_renderer.h"
 #include "engine/core/log.h"
 #include "platform/gles/gles_renderer.h"
-#include "platform/sdl/frame_cap.h"
+#include "platform/sdl/app_loop.h"
 #include "platform/sdl/window.h"
 
 namespace sr::app {
@@ -65,58 +62,30 @@ int runWindowed(const Options& options) {
     app.world().addSystem(&sceneRenderer);
     app.setAudioOutput(!options.headless && !shooting);
 
-    int targetRate = app.world().clock().targetFrameRate;
-    platform::FrameCap cap(targetRate);
-    using clock = std::chrono::steady_clock;
-    auto last = clock::now();
-    bool paused = false;
-    bool quit = false;
-    while (!quit) {
-        platform::WindowEvents ev;
-        window->pollEvents(app.world().input(), ev);
-        if (ev.quitRequested) break;
-        if (ev.overlayToggled) renderer->toggleOverlay();
-        if (ev.muteToggled) app.toggleMute();
-        if (ev.pauseRequested() && !paused && !shooting) {
-            paused = true;
-            app.pause(true);
+    struct Client final : platform::LoopClient {
+        GameApp& app;
+        SceneRenderer& scene;
+        gles::GlesRenderer& renderer;
+        Client(GameApp& a, SceneRenderer& s, gles::GlesRenderer& r) : app(a), scene(s), renderer(r) {}
+        Input& input() override { return app.world().input(); }
+        void frame(float dt, glm::ivec2 drawableSize) override {
+            scene.setScreenSize(drawableSize);
+            app.frame(dt);
+            app.setRenderStats(renderer.lastStats());
         }
-        if (ev.resumeRequested() && paused) {
-            paused = false;
-            app.pause(false);
-            last = clock::now();
-        }
-        if (paused) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            continue;
-        }
-        auto now = clock::now();
-        float dt = std::chrono::duration<float>(now - last).count();
-        last = now;
-        if (shooting || options.dt) dt = float(options.dt.value_or(1.0 / 60.0));
-
-        sceneRenderer.setScreenSize(window->drawableSize());
-        app.frame(dt);
-        app.setRenderStats(renderer->lastStats());
-        bool lastFrame = app.limitReached();
-        if ((shooting && lastFrame) || ev.screenshotRequested) {
-            std::string path = shooting ? options.screenshot : "stackrunner-screenshot.png";
-            if (!renderer->screenshot(path, error)) {
-                std::cerr << "stackrunner: --screenshot: " << error << "\n";
-                return 2;
-            }
-            Log::info("screenshot written to " + path);
-        }
-        window->swap();
-        if (lastFrame) quit = true;
-        if (!shooting) {
-            // Setting the target restarts the cap's schedule: only when the game changed it.
-            if (app.world().clock().targetFrameRate != targetRate) {
-                targetRate = app.world().clock().targetFrameRate;
-                cap.setTarget(targetRate);
-            }
-            cap.wait();
-        }
+        bool finished() override { return app.limitReached(); }
+        void pause(bool paused) override { app.pause(paused); }
+        void toggleMute() override { app.toggleMute(); }
+        void toggleOverlay() override { renderer.toggleOverlay(); }
+        bool screenshot(const std::string& path, std::string& err) override { return renderer.screenshot(path, err); }
+        int targetFrameRate() override { return app.world().clock().targetFrameRate; }
+    } client(app, sceneRenderer, *renderer);
+    platform::LoopSettings loop;
+    loop.screenshot = options.screenshot;
+    loop.dt = options.dt;
+    if (!platform::runLoop(*window, client, loop, error)) {
+        std::cerr << "stackrunner: " << error << "\n";
+        return 2;
     }
     app.world().removeSystem(&sceneRenderer);
     if (!app.finish(error)) {

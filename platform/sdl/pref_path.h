@@ -1,0 +1,11 @@
+#pragma once
+// Where the game keeps its files for this user (SDL's preference folder), made if missing.
+
+#include <string>
+
+namespace sr::platform {
+
+// SDL_GetPrefPath(org, app), or ~/.local/share/<org>/<app>/ when SDL cannot say; ends in '/'.
+std::string prefPath(const char* org, const char* app);
+
+}  // namespace sr::platform
