@@ -76,7 +76,7 @@ void UIManager::start() {
     showGemNum();
     const int level = GameManager::Instance ? GameManager::Instance->CurrentLevelIndex
                                             : PlayerPrefs::getInt(GameManager::CurrentLevelKey, saved::CurrentLevelDefault);
-    if (LevelNum_txt) LevelNum_txt->setText("Level " + std::to_string(level));
+    if (LevelNum_txt) LevelNum_txt->setText(std::to_string(level));
     RoundCollectedGems = 0;
     if (menuLevel) menuLevel->SetLevelNum(level);
     if (FinishStep) LevelLength = CalculateDistance();

@@ -77,6 +77,7 @@ TEST(LevelFlow, BootToLevelOneWinNextLevelTwoWithTheLevelAndWalletSaved) {
     bootAndStart(s);
     EXPECT_EQ(s.report()["scene_index"], 1);
     EXPECT_EQ(s.report()["level"], 1);
+    EXPECT_EQ(hudObject(s.world(), "LevelBar/Level/LevelNum")->getComponent<Text>()->text, "1");
     giveGems(s, 7);
     EXPECT_EQ(s.report()["wallet"], 107);
     EXPECT_EQ(s.report()["round_gems"], 7);
@@ -106,6 +107,8 @@ TEST(LevelFlow, BootToLevelOneWinNextLevelTwoWithTheLevelAndWalletSaved) {
     EXPECT_EQ(PlayerPrefs::getInt("CurrentLevel", 0), 2);
     EXPECT_EQ(PlayerPrefs::getInt("Gem", 0), 107 + 7 * m);
     EXPECT_EQ(s.report()["wallet"], 107 + 7 * m) << "the new HUD starts from the saved wallet";
+    EXPECT_EQ(hudObject(s.world(), "LevelBar/Level/LevelNum")->getComponent<Text>()->text, "2");
+    EXPECT_EQ(hudObject(s.world(), "Wallet/Count")->getComponent<Text>()->text, std::to_string(107 + 7 * m));
     EXPECT_FALSE(PlayerPrefs::hasKey("SelectedSeed")) << "the generated scene is reached without a new seed";
 }
 
