@@ -9,12 +9,14 @@ void PresentationSystems::addTo(World& world) {
     world.addSystem(&animation);
     world.addSystem(&effects);
     world.addSystem(&audio);
+    world.addSystem(&debugDraw);
 }
 
 void PresentationSystems::removeFrom(World& world) {
     world.removeSystem(&animation);
     world.removeSystem(&effects);
     world.removeSystem(&audio);
+    world.removeSystem(&debugDraw);
 }
 
 }  // namespace sr

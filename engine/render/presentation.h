@@ -8,6 +8,7 @@
 
 #include "engine/anim/animation_system.h"
 #include "engine/audio/audio_system.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/effects_system.h"
 #include "engine/render/render_extract.h"
 
@@ -17,6 +18,7 @@ struct PresentationSystems {
     AnimationSystem animation;
     EffectsSystem effects;
     AudioSystem audio;
+    DebugDraw debugDraw;
 
     void addTo(World& world);
     void removeFrom(World& world);

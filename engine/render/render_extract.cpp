@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
+#include "engine/render/debug_draw.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
@@ -73,6 +74,9 @@ void buildRenderList(World& world, render::RenderList& list, glm::ivec2 screen) 
 
     for (ParticleEmitter* e : world.findObjectsOfType<ParticleEmitter>())
         if (e->enabled()) e->draw(list.particles);
+
+    if (const DebugDraw* d = world.system<DebugDraw>())
+        for (const DebugLine& l : d->lines()) list.lines.push_back({l.from, l.to, l.color, l.depthTest});
 
     buildUiDraws(world, list.ui);
 }

@@ -92,6 +92,14 @@ struct ParticleDraw {
     glm::vec4 color{1.0f};
 };
 
+// A development line (see engine/render/debug_draw.h): drawn only with the frame-time overlay.
+struct LineDraw {
+    glm::vec3 from{0.0f};
+    glm::vec3 to{0.0f};
+    glm::vec4 color{1.0f};
+    bool depthTest = true;
+};
+
 struct RenderList {
     int screenWidth = 0;
     int screenHeight = 0;
@@ -105,8 +113,10 @@ struct RenderList {
     std::vector<TrailDraw> trails;
     std::vector<ParticleDraw> particles;
     std::vector<UiDraw> ui;
+    std::vector<LineDraw> lines;
 
     void clear() {
+        lines.clear();
         meshes.clear();
         trails.clear();
         particles.clear();

@@ -67,6 +67,11 @@ void GameManager::reflect(TypeRegistry& r) {
         .field("TrailColor", &GameManager::TrailColor)
         .field("GroundTexture", &GameManager::GroundTexture)
         .field("LevelGeneration", &GameManager::LevelGeneration)
+        .field("MinMaxTileAmount", &GameManager::MinMaxTileAmount)
+        .field("Segments", &GameManager::Segments)
+        .field("SafeZone", &GameManager::SafeZone)
+        .field("FinishLine", &GameManager::FinishLine)
+        .field("CheckPoint", &GameManager::CheckPoint)
         .field("CurrentSnapPoint", &GameManager::CurrentSnapPoint)
         .op("LoadNextLevel", &GameManager::LoadNextLevel)
         .op("NextGroundColor", &GameManager::NextGroundColor)
@@ -85,9 +90,9 @@ void GameManager::awake() {
     applyGround();
 
     // The generated level reads it; absent, each set-up draws a fresh one and does not store it.
-    [[maybe_unused]] const std::int32_t seed =
-        PlayerPrefs::hasKey(LevelSeedKey) ? PlayerPrefs::getInt(LevelSeedKey)
-                                          : world().random().range(0, saved::SelectedSeedDrawBound);
+    const std::int32_t seed = PlayerPrefs::hasKey(LevelSeedKey) ? PlayerPrefs::getInt(LevelSeedKey)
+                                                                : world().random().range(0, saved::SelectedSeedDrawBound);
+    if (LevelGeneration) GenerateLevel(seed);
 
     const std::int32_t skin = PlayerPrefs::getInt(saved::CurrentCubeMat, saved::CurrentCubeMatDefault);
     if (skin >= 0 && size_t(skin) < CubesMatetrailPresets.size() && size_t(skin) < TrailColor.size())

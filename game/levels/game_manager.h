@@ -18,6 +18,7 @@
 #include "engine/prefs/date_text.h"
 #include "engine/render/material.h"
 #include "engine/data/texture_asset.h"
+#include "game/levels/map_segment.h"
 #include "game/levels/saved_progress.h"
 
 namespace sr {
@@ -54,10 +55,24 @@ public:
     static constexpr std::string_view CurrentLevelKey = saved::CurrentLevel;
     static constexpr std::string_view LastPlayKey = saved::LastPlay;
     bool LevelGeneration = false;
+    // The generator (GenerateLevel): tile positions, the weighted pools, and the fixed tiles.
+    TileAmount MinMaxTileAmount;
+    std::vector<MapSegment> Segments;
+    PrefabRef SafeZone;
+    PrefabRef FinishLine;
+    PrefabRef CheckPoint;
     Handle<GameObject> CurrentSnapPoint;
 
     // --- run time ---
     std::int32_t CurrentLevelIndex = 1;
+
+    // Builds the whole track from `seed`: the safe zone, the drawn tiles with their checkpoints,
+    // the finish line. CurrentSnapPoint ends on the finish line's "snap point".
+    void GenerateLevel(int seed);
+    // Places one tile at CurrentSnapPoint and moves the snap point to the tile's "snap point".
+    void InstantiateSegment(const PrefabRef& Segment);
+    // The tiles GenerateLevel placed, in order (for tools and tests).
+    const std::vector<Handle<GameObject>>& generatedTiles() const { return generatedTiles_; }
 
     void SetCubeTexture(const Material* TargetMaterial, const glm::vec4& TrailCol);
     void LoadNextLevel();
@@ -85,6 +100,7 @@ private:
     int currentSkyboxIndex = 0;
     int currentgroundIndex = 0;
     std::int32_t rewardGranted_ = 0;
+    std::vector<Handle<GameObject>> generatedTiles_;
 };
 
 }  // namespace sr

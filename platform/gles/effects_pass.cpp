@@ -71,4 +71,32 @@ void GlesRenderer::Impl::drawParticles(const RenderList& list, const glm::mat4& 
     glDepthMask(GL_TRUE);
 }
 
+// Development lines, shown with the overlay: one line draw with the trail shader, those without a
+// depth test last so they show through the scene.
+void GlesRenderer::Impl::drawDebugLines(const RenderList& list, const glm::mat4& viewProj) {
+    if (list.lines.empty()) return;
+    trailVertices.clear();
+    for (int pass = 0; pass < 2; ++pass)
+        for (const render::LineDraw& l : list.lines)
+            if (l.depthTest == (pass == 0)) trailVertices.insert(trailVertices.end(), {{l.from, l.color}, {l.to, l.color}});
+    upload(trailBuffer, trailCapacity, trailVertices);
+    glUseProgram(trailProgram);
+    glUniformMatrix4fv(trailViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glEnable(GL_BLEND);
+    glBindVertexArray(trailVao);
+    size_t depthTested = 0;
+    for (const render::LineDraw& l : list.lines) depthTested += l.depthTest ? 2 : 0;
+    if (depthTested > 0) {
+        glEnable(GL_DEPTH_TEST);
+        glDrawArrays(GL_LINES, 0, GLsizei(depthTested));
+        stats.drawCalls += 1;
+    }
+    if (depthTested < trailVertices.size()) {
+        glDisable(GL_DEPTH_TEST);
+        glDrawArrays(GL_LINES, GLint(depthTested), GLsizei(trailVertices.size() - depthTested));
+        stats.drawCalls += 1;
+        glEnable(GL_DEPTH_TEST);
+    }
+}
+
 }  // namespace sr::gles

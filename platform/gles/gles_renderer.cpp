@@ -109,6 +109,7 @@ void GlesRenderer::draw(const RenderList& list) {
     r.drawTransparentMeshes();
     r.drawTrails(list, viewProj);
     r.drawParticles(list, viewProj);
+    if (r.overlay) r.drawDebugLines(list, viewProj);
 
     r.uiVertices.clear();
     r.uiBatches.clear();

@@ -157,6 +157,7 @@ struct GlesRenderer::Impl {
     void drawSky(const RenderList& list, const glm::mat4& viewProj);
     void drawTrails(const RenderList& list, const glm::mat4& viewProj);
     void drawParticles(const RenderList& list, const glm::mat4& viewProj);
+    void drawDebugLines(const RenderList& list, const glm::mat4& viewProj);
     void addUiQuad(GLuint texture, glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax,
                    glm::vec4 color, glm::vec2 centre, glm::vec2 halfSize, glm::vec4 params);
     void addUiElement(const render::UiDraw& ui);
