@@ -254,7 +254,7 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
                 if (pn->first == ClipProperty::Field)
                     clip->tracks.push_back({path, ClipProperty::Field, std::move(curve), fieldName, element >= 0 ? element : c});
                 else
-                    clip->tracks.push_back({path, ClipProperty(int(pn->first) + c), std::move(curve)});
+                    clip->tracks.push_back({path, ClipProperty(int(pn->first) + c), std::move(curve), "", 0});
             }
         }
         std::stable_sort(clip->tracks.begin(), clip->tracks.end(),

@@ -63,7 +63,7 @@ inline ClipPtr riseClip(const std::string& name, float from, float to, float len
     c->name = c->assetName = name;
     c->length = length;
     c->wrapMode = wrap;
-    c->tracks.push_back({"", ClipProperty::PositionY, AnimationCurve::linear(0, from, length, to)});
+    c->tracks.push_back({"", ClipProperty::PositionY, AnimationCurve::linear(0, from, length, to), "", 0});
     return c;
 }
 
