@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "game/ads/velmora_ad_manager.h"
 #include "game/game_types.h"
+#include "game/levels/player_prefs.h"
 #include "game/services/service_sdks.h"
 #include "platform/sdk/service_standins.h"
 #include "platform/sdl/pref_path.h"
@@ -63,6 +64,7 @@ bool GameApp::start(const Options& options, std::string& error) {
     }
     services_ = GameServices::start(*world_, dataDir, error);
     if (!services_) return false;
+    for (const auto& [key, value] : options.presetInts) PlayerPrefs::setInt(key, value);
     std::string sdkError;
     sdk::StandInSettings sdkSettings = sdk::readStandInSettings(contentDir, sdkError);
     if (!sdkError.empty()) Log::warn(sdkError);

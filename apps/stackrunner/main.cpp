@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/stackrunner/bot.h"
 #include "apps/stackrunner/game_app.h"
 #include "apps/stackrunner/options.h"
 #include "apps/stackrunner/run_modes.h"
@@ -78,6 +79,8 @@ int validateCommand(const Options& o) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // The bot and the level report take their own arguments.
+    if (!args.empty() && args[0] == "bot") return runBotCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
     Options o;
     std::string error;
     if (!parseOptions(args, o, error)) {

@@ -18,6 +18,8 @@ commands:
   prefs                  print the saved progress; also: prefs set KEY int:N|text:S,
                          prefs unset KEY, prefs clear
   notifications          list the local notifications scheduled in the data folder
+  bot [--scene N | --seed S] [--runs K] [--check]
+                         play levels headless with the bot, one JSON line per run
 
 options:
   --headless             run without window or sound

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sr::app {
@@ -25,6 +26,8 @@ struct Options {
     std::string contentDir;
     std::vector<std::string> ads;  // --ads specs, applied in order over the authored ad settings
     bool help = false;
+    // Integer saves written before the first scene loads (the bot's level and seed).
+    std::vector<std::pair<std::string, int>> presetInts;
 };
 
 // Fills `out`; on a bad argument returns false with a message naming it.
