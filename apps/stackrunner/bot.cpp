@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "apps/stackrunner/game_app.h"
@@ -72,13 +73,26 @@ struct Plan {
 
 }  // namespace
 
+void BotPilot::down(World& w, glm::vec2 p) {
+    w.input().pointerDown(p);
+    timeline_.push_back({{"t", w.clock().time}, {"type", "down"}, {"x", p.x}, {"y", p.y}});
+}
+void BotPilot::move(World& w, glm::vec2 p) {
+    w.input().pointerMove(p);
+    timeline_.push_back({{"t", w.clock().time}, {"type", "move"}, {"x", p.x}, {"y", p.y}});
+}
+void BotPilot::up(World& w, glm::vec2 p) {
+    w.input().pointerUp(p);
+    timeline_.push_back({{"t", w.clock().time}, {"type", "up"}, {"x", p.x}, {"y", p.y}});
+}
+
 void BotPilot::drive(World& world) {
     ++frame_;
     Input& in = world.input();
     const float w = float(in.screenWidth()), h = float(in.screenHeight());
     PlayerController* p = PlayerController::Instance.get();
     if (!p || p->IsDead) {
-        if (held_) in.pointerUp({pointerX_, h * 0.47f});
+        if (held_) up(world, {pointerX_, h * 0.47f});
         held_ = false;
         return;
     }
@@ -86,23 +100,23 @@ void BotPilot::drive(World& world) {
         // The start screen: a tap, released on the next frame, starts the run.
         if (frame_ < 3) return;
         if (!tapDown_ && frame_ % 20 == 3) {
-            in.pointerDown({w * 0.5f, h * 0.31f});
+            down(world, {w * 0.5f, h * 0.31f});
             tapDown_ = true;
         } else if (tapDown_) {
-            in.pointerUp({w * 0.5f, h * 0.31f});
+            up(world, {w * 0.5f, h * 0.31f});
             tapDown_ = false;
         }
         return;
     }
     started_ = true;
     if (tapDown_) {
-        in.pointerUp({w * 0.5f, h * 0.31f});
+        up(world, {w * 0.5f, h * 0.31f});
         tapDown_ = false;
         return;
     }
     if (!held_) {
         pointerX_ = w * 0.5f;
-        in.pointerDown({pointerX_, h * 0.47f});
+        down(world, {pointerX_, h * 0.47f});
         held_ = true;
         return;
     }
@@ -196,7 +210,7 @@ void BotPilot::drive(World& world) {
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<std::array<float, kSlices>> best(size_t(plan.lanes));
     std::vector<std::array<int, kSlices>> from(size_t(plan.lanes));
-    auto move = [&](int a, int b, int k) {
+    auto shiftCost = [&](int a, int b, int k) {
         // Crossing lanes costs a little (steady steering), sweeping through a hazard costs it.
         float c = 0.4f * std::abs(float(a - b)) * kLaneStep;
         int lo = std::min(a, b), hi = std::max(a, b);
@@ -206,7 +220,7 @@ void BotPilot::drive(World& world) {
     };
     for (int i = 0; i < plan.lanes; ++i) {
         best[size_t(i)][0] = std::abs(i - start) <= reach
-                                 ? move(start, i, 0) + plan.cost[size_t(i)][0] + 0.02f * std::abs(plan.laneX(i))
+                                 ? shiftCost(start, i, 0) + plan.cost[size_t(i)][0] + 0.02f * std::abs(plan.laneX(i))
                                  : inf;
         from[size_t(i)][0] = start;
     }
@@ -217,7 +231,7 @@ void BotPilot::drive(World& world) {
             for (int j = std::max(0, i - reach); j <= std::min(plan.lanes - 1, i + reach); ++j) {
                 float v = best[size_t(j)][size_t(k - 1)];
                 if (v == inf) continue;
-                v += move(j, i, k);
+                v += shiftCost(j, i, k);
                 if (v < b) b = v, arg = j;
             }
             best[size_t(i)][size_t(k)] = b + plan.cost[size_t(i)][size_t(k)] + 0.02f * std::abs(plan.laneX(i));
@@ -239,13 +253,13 @@ void BotPilot::drive(World& world) {
     float nx = pointerX_ + (target_ - p->DesiredLocalPos.x) / sens * w;
     if (nx < 0.04f * w || nx > 0.96f * w) {
         // Out of screen: lift the finger; it goes down again in the middle next frame.
-        in.pointerUp({pointerX_, h * 0.47f});
+        up(world, {pointerX_, h * 0.47f});
         held_ = false;
         return;
     }
     if (nx != pointerX_) {
         pointerX_ = nx;
-        in.pointerMove({pointerX_, h * 0.47f});
+        move(world, {pointerX_, h * 0.47f});
     }
 }
 
@@ -371,8 +385,8 @@ BotRunResult playBotRun(const BotRunSpec& spec) {
             return r;
         }
         World& world = app.world();
-        const float dt = 1.0f / 60.0f;
         BotPilot pilot;
+        const float dt = 1.0f / 60.0f;
         RunChecks checks;
         double startedAt = -1.0, endedAt = -1.0;
         size_t objectsAtStart = 0;
@@ -432,6 +446,10 @@ BotRunResult playBotRun(const BotRunSpec& spec) {
                 r.violations.push_back("scene reload: " + std::to_string(again) + " objects, first load " +
                                        std::to_string(objectsAtStart));
         }
+        if (!spec.recordFile.empty()) {
+            std::ofstream f(spec.recordFile);
+            if (!(f << pilot.timeline().dump(1) << "\n")) r.error = "--record: cannot write '" + spec.recordFile + "'";
+        }
         std::string e;
         app.finish(e);
     }
@@ -446,6 +464,7 @@ int runBotCommand(const std::vector<std::string>& args, std::ostream& out, std::
         "  --seed S    play the generated scene with stored seed S; with --runs K seeds S .. S+K-1\n"
         "  --scene-file PATH  play a scene file outside the scene list\n"
         "  --runs K    play K runs (default 1)\n"
+        "  --record FILE  write the (last) run's pointer timeline, for --input and --screenshot\n"
         "  --check     check the run's invariants every frame; a broken one fails the command\n"
         "One JSON line per run: outcome (win, death, timeout), multiplier, gems, stack, seconds.\n"
         "Exit code 0 when every run was won, 1 when one was not, 2 on a bad argument.\n";
@@ -485,6 +504,9 @@ int runBotCommand(const std::vector<std::string>& args, std::ostream& out, std::
             if (i + 1 >= args.size()) return err << "bot: --scene-file needs a file\n", 2;
             spec.sceneFile = args[++i];
             if (!fs::is_regular_file(spec.sceneFile)) return err << "bot: --scene-file: no file '" << spec.sceneFile << "'\n", 2;
+        } else if (a == "--record") {
+            if (i + 1 >= args.size()) return err << "bot: --record needs a file\n", 2;
+            spec.recordFile = args[++i];
         } else if (a == "--check") {
             spec.check = true;
         } else if (a == "--content") {
@@ -519,11 +541,11 @@ int runBotCommand(const std::vector<std::string>& args, std::ostream& out, std::
         }
         s.level = s.scene >= 1 ? s.scene : 1;
         r = playBotRun(s);
-        out << r.toJson(s).dump() << "\n" << std::flush;
         if (r.outcome == "error") {
             err << "bot: " << r.error << "\n";
             return 2;
         }
+        out << r.toJson(s).dump() << "\n" << std::flush;
         if (r.outcome != "win" || !r.violations.empty()) lose = true;
     }
     return lose ? 1 : 0;

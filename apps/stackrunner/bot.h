@@ -27,6 +27,8 @@ public:
     // The sideways target the last plan chose (player-local x).
     float target() const { return target_; }
     bool started() const { return started_; }
+    // The pointer events given so far, as an input timeline (`--input` replays it).
+    const nlohmann::json& timeline() const { return timeline_; }
 
 private:
     long frame_ = 0;
@@ -35,6 +37,10 @@ private:
     bool tapDown_ = false;
     float pointerX_ = 0.0f;
     float target_ = 0.0f;
+    nlohmann::json timeline_ = nlohmann::json::array();
+    void down(World& w, glm::vec2 p);
+    void move(World& w, glm::vec2 p);
+    void up(World& w, glm::vec2 p);
 };
 
 struct BotRunSpec {
@@ -45,6 +51,7 @@ struct BotRunSpec {
     std::string contentDir;
     double maxSeconds = 120.0;      // a run still going after this is a "timeout"
     bool check = false;             // check the run's invariants every frame
+    std::string recordFile;         // write the run's pointer timeline here
 };
 
 struct BotRunResult {

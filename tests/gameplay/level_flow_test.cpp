@@ -148,13 +148,15 @@ TEST(LevelFlow, ASkipWithNoAdReadyChangesNothing) {
     EXPECT_FALSE(PlayerPrefs::hasKey("Gem"));
 }
 
-TEST(LevelFlow, WinningLevelFiveOffersThePrizeInsteadOfTheNextLevel) {
+TEST(LevelFlow, WinningLevelFifteenOffersThePrizeInsteadOfTheNextLevel) {
     Scenario s("#0");
-    PlayerPrefs::setInt("CurrentLevel", 5);
+    PlayerPrefs::setInt("CurrentLevel", 15);
     PlayerPrefs::setInt("Gem", 100);
     bootAndStart(s);
-    EXPECT_EQ(s.report()["scene_index"], 2) << "level 5 is played in the last scene of three";
-    EXPECT_EQ(s.report()["level"], 5);
+    const int last = s.report()["scene_count"].get<int>() - 1;
+    ASSERT_LT(last, 15) << "level 15 is played in the generated scene";
+    EXPECT_EQ(s.report()["scene_index"], last);
+    EXPECT_EQ(s.report()["level"], 15);
     giveGems(s, 7);
     s.player()->Win();
     s.seconds(1.5);
@@ -172,8 +174,8 @@ TEST(LevelFlow, WinningLevelFiveOffersThePrizeInsteadOfTheNextLevel) {
     press(s, "PrizePanel/Card/Buttons/CloseBtn");
     s.frames(1);
     EXPECT_EQ(PlayerPrefs::getInt("Gem", 0), 115 + 7 * m);
-    EXPECT_EQ(s.report()["level"], 6);
-    EXPECT_EQ(s.report()["scene_index"], 2);
+    EXPECT_EQ(s.report()["level"], 16);
+    EXPECT_EQ(s.report()["scene_index"], last);
     const int seed = PlayerPrefs::getInt("SelectedSeed", -1);
     EXPECT_GE(seed, 0) << "a level past the scene list stores a new seed";
     EXPECT_LT(seed, 500);
@@ -333,7 +335,7 @@ TEST(LevelFlow, QuittingRecordsTheTimeForTheNextStart) {
 struct BootCase {
     const char* name;
     int stored;  // 0: none stored
-    int scene;
+    int scene;  // -1: the last scene of the list
     // Tests list by this name, not by a dump of the case's bytes.
     friend void PrintTo(const BootCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -345,14 +347,15 @@ TEST_P(Boot, LoadsTheSceneOfTheSavedLevel) {
     Scenario s("#0", json::array(), c.name);
     if (c.stored) PlayerPrefs::setInt("CurrentLevel", c.stored);
     s.seconds(1.1);
-    EXPECT_EQ(s.report()["scene_index"], c.scene);
+    const int last = s.report()["scene_count"].get<int>() - 1;
+    EXPECT_EQ(s.report()["scene_index"], c.scene < 0 ? last : c.scene);
     if (c.stored > 0) EXPECT_EQ(s.report()["level"], c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelFlow, Boot,
                          ::testing::Values(BootCase{"fresh_save", 0, 1}, BootCase{"level_one", 1, 1},
-                                           BootCase{"level_two_is_the_last_scene", 2, 2},
-                                           BootCase{"beyond_the_last_scene", 57, 2},
+                                           BootCase{"level_two", 2, 2},
+                                           BootCase{"beyond_the_last_scene", 57, -1},
                                            BootCase{"damaged_below_one", -3, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 

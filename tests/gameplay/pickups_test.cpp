@@ -237,7 +237,7 @@ TEST(Pickups, TheCharacterReachingTheProgressEndFillsTheProgressBar) {
 // into fresh lists every frame (about 30 allocations a frame today, none of them the pools').
 TEST(Pickups, DISABLED_AFrameOfTheTestTrackWithEffectsPlayingAllocatesNothing) {
     std::ifstream f(std::string(SR_CONTENT_DIR) + "/../docs/test-track-run.json");
-    Scenario s("#1", json::parse(f));
+    Scenario s(std::string(SR_CONTENT_DIR) + "/scenes/test_track.json", json::parse(f));
     s.seconds(1.65);  // past the three gems; the next pickup is the cube at z = 14
     ASSERT_EQ(s.report()["gems"], 3);
     ASSERT_GT(s.report()["pool"]["effects/gem_burst"]["in_use"].get<int>(), 0) << "bursts still playing";
