@@ -8,6 +8,9 @@
 
 #include "apps/stackrunner/alloc_count.h"
 #include "engine/core/log.h"
+#include "engine/prefs/prefs_store.h"
+#include "game/levels/player_prefs.h"
+#include "game/levels/saved_progress.h"
 #include "game/ads/velmora_ad_manager.h"
 #include "game/game_types.h"
 #include "game/levels/player_prefs.h"
@@ -34,6 +37,8 @@ GameApp::~GameApp() {
     // Objects go before the systems they registered with, and the saves last.
     world_.reset();
     systems_.reset();
+    if (scratchPrefs_ && &PlayerPrefs::current() == scratchPrefs_.get()) PlayerPrefs::install(nullptr);
+    scratchPrefs_.reset();
     if (sdks_) ServiceSdks::install(nullptr);
     sdks_.reset();
     services_.reset();
@@ -64,6 +69,15 @@ bool GameApp::start(const Options& options, std::string& error) {
     }
     services_ = GameServices::start(*world_, dataDir, error);
     if (!services_) return false;
+    if (options.scratchSave) {
+        // A seed to look at or play must not become the player's stored seed.
+        scratchPrefs_ = PrefsStore::inMemory();
+        PlayerPrefs::install(scratchPrefs_.get());
+        if (options.seed) {
+            PlayerPrefs::setInt(saved::SelectedSeed, *options.seed);
+            PlayerPrefs::setInt(saved::CurrentLevel, std::max(1, world_->sceneCount() - 1));
+        }
+    }
     for (const auto& [key, value] : options.presetInts) PlayerPrefs::setInt(key, value);
     std::string sdkError;
     sdk::StandInSettings sdkSettings = sdk::readStandInSettings(contentDir, sdkError);
@@ -101,7 +115,7 @@ bool GameApp::start(const Options& options, std::string& error) {
             return content_->buildScene(w, fs::absolute(options.sceneFile).string(), sceneErrors);
         });
     } else {
-        int index = options.scene ? *options.scene : content_->startScene();
+        int index = options.scene ? *options.scene : options.seed ? world_->sceneCount() - 1 : content_->startScene();
         if (index >= world_->sceneCount()) {
             error = "--scene " + std::to_string(index) + ": the scene list has " +
                     std::to_string(world_->sceneCount()) + " scenes (0 to " + std::to_string(world_->sceneCount() - 1) + ")";

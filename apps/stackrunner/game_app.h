@@ -16,6 +16,10 @@
 #include "game/game_types.h"
 #include "platform/sdk/house_ad_network.h"
 
+namespace sr {
+class PrefsStore;
+}
+
 namespace sr::sdk {
 class ServiceStandIns;
 }
@@ -57,6 +61,7 @@ private:
     std::unique_ptr<World> world_;
     std::unique_ptr<EngineSystems> systems_;
     std::unique_ptr<GameServices> services_;
+    std::unique_ptr<PrefsStore> scratchPrefs_;  // --seed and the map tool: saves in memory only
     std::unique_ptr<HouseAdNetwork> ads_;
     std::unique_ptr<sdk::ServiceStandIns> sdks_;  // analytics, app services, notifications
     InputScript script_;

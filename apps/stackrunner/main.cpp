@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (o.command == "validate") return validateCommand(o);
+    if (o.command == "map") return runMapCommand(o);
     if (o.command == "prefs") {
         return runPrefsCommand(o.commandArgs, o.dataDir.empty() ? defaultDataDir() : o.dataDir, std::cout, std::cerr);
     }

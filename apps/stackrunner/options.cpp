@@ -20,11 +20,15 @@ commands:
   notifications          list the local notifications scheduled in the data folder
   bot [--scene N | --seed S] [--runs K] [--check]
                          play levels headless with the bot, one JSON line per run
+  map (--scene N | --seed S) --png FILE
+                         draw a top-down picture of a level's whole track
 
 options:
   --headless             run without window or sound
   --scene N              start in scene N of the scene list
   --scene-file PATH      start in the scene in PATH
+  --seed S               play the generated level built from seed S (0 or more), on a scratch
+                         save in memory: the saved progress is neither read nor written
   --frames N             stop after N frames
   --seconds S            stop after S seconds of game time
   --dt S                 fixed frame time in seconds (headless default 1/60)
@@ -117,6 +121,15 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!parseLong(v, n) || n < 0 || n > INT_MAX)
                 return error = "--scene expects a scene index (0 or more), got '" + v + "'", false;
             o.scene = int(n);
+        } else if (a == "--seed") {
+            long n;
+            if (!value(a, v)) return false;
+            if (!parseLong(v, n) || n > INT_MAX)
+                return error = "--seed expects a whole number from 0 to " + std::to_string(INT_MAX) + ", got '" + v + "'", false;
+            o.seed = int(n);
+            o.scratchSave = true;
+        } else if (a == "--png") {
+            if (!value(a, o.png)) return false;
         } else if (a == "--scene-file") {
             if (!value(a, o.sceneFile)) return false;
         } else if (a == "--frames") {
@@ -169,7 +182,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.ads.push_back(v);
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return error = "unknown option '" + a + "' (see --help)", false;
-        } else if (!commandSeen && (a == "validate" || a == "prefs" || a == "notifications" || a == "run")) {
+        } else if (!commandSeen && (a == "validate" || a == "prefs" || a == "notifications" || a == "run" || a == "map")) {
             // The command may stand anywhere among the options: "--data-dir D prefs" works too.
             o.command = a;
             commandSeen = true;
@@ -180,6 +193,14 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         }
     }
     if (o.scene && !o.sceneFile.empty()) return error = "--scene and --scene-file cannot be used together", false;
+    if (o.seed && (o.scene || !o.sceneFile.empty()))
+        return error = "--seed plays the generated level; it cannot be used with --scene or --scene-file", false;
+    if (!o.png.empty() && o.command != "map") return error = "--png is for the map command", false;
+    if (o.command == "map") {
+        if (!o.scene && !o.seed) return error = "map needs --scene N or --seed S", false;
+        if (o.png.empty()) return error = "map needs --png FILE", false;
+        o.scratchSave = true;
+    }
     return true;
 }
 

@@ -9,11 +9,16 @@
 namespace sr::app {
 
 struct Options {
-    std::string command = "run";  // run | validate | prefs | notifications
+    std::string command = "run";  // run | validate | prefs | notifications | map
     std::vector<std::string> commandArgs;  // what follows validate/prefs
     bool headless = false;
     std::optional<int> scene;
     std::string sceneFile;
+    // The generated level (the last scene) built from this seed, on a scratch save in memory.
+    std::optional<int> seed;
+    // The saves live in memory for this run only (the map tool; --seed).
+    bool scratchSave = false;
+    std::string png;  // map: the picture to write
     std::optional<long> frames;
     std::optional<double> seconds;
     std::optional<double> dt;  // fixed frame time; headless default 1/60

@@ -6,4 +6,6 @@ namespace sr::app {
 int runHeadless(const Options& options);
 // The window (or an offscreen surface for --screenshot) with the real renderer and sound.
 int runWindowed(const Options& options);
+// A top-down picture of a level's track (--png), and its counts on stdout as one JSON line.
+int runMapCommand(const Options& options);
 }  // namespace sr::app

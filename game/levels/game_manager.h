@@ -73,6 +73,8 @@ public:
     void InstantiateSegment(const PrefabRef& Segment);
     // The tiles GenerateLevel placed, in order (for tools and tests).
     const std::vector<Handle<GameObject>>& generatedTiles() const { return generatedTiles_; }
+    // The seed the track was built from (-1 before GenerateLevel).
+    int generatedSeed() const { return generatedSeed_; }
 
     void SetCubeTexture(const Material* TargetMaterial, const glm::vec4& TrailCol);
     void LoadNextLevel();
@@ -101,6 +103,7 @@ private:
     int currentgroundIndex = 0;
     std::int32_t rewardGranted_ = 0;
     std::vector<Handle<GameObject>> generatedTiles_;
+    int generatedSeed_ = -1;
 };
 
 }  // namespace sr

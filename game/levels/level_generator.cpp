@@ -17,6 +17,7 @@ void GameManager::GenerateLevel(int seed) {
     Random& random = world().random();
     random.seed(seed);
     generatedTiles_.clear();
+    generatedSeed_ = seed;
     InstantiateSegment(SafeZone);
 
     const int b = random.range(MinMaxTileAmount.x, MinMaxTileAmount.y);
