@@ -120,7 +120,7 @@ TrackMap drawTrackMap(World& world, int maxPixels) {
         if (o->compareTag("Gem")) ++gems;
         if (o->compareTag("Speed")) ++speed;
         if (o->compareTag("Magnet")) ++magnets;
-        if (o->compareTag("Finish")) ++steps;
+        if (o->getComponent<FinishStep>()) ++steps;
         if (o->getComponent<TurnPoint>()) ++turns;
         if (o->getComponent<CheckPoint>()) {
             ++checkpoints;
