@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -106,6 +107,7 @@ TrackMap drawTrackMap(World& world, int maxPixels) {
     const int groundLayer = world.layerIndex("Ground");
     int cubes = 0, walls = 0, movingWalls = 0, lava = 0, gems = 0, speed = 0, magnets = 0, turns = 0, checkpoints = 0,
         steps = 0;
+    std::set<int> stepMultipliers;  // a cap over the top step carries its multiplier again
     for (auto& owned : world.allObjects()) {
         GameObject* o = owned.get();
         if (o->destroyRequested() || !o->activeInHierarchy()) continue;
@@ -120,7 +122,7 @@ TrackMap drawTrackMap(World& world, int maxPixels) {
         if (o->compareTag("Gem")) ++gems;
         if (o->compareTag("Speed")) ++speed;
         if (o->compareTag("Magnet")) ++magnets;
-        if (o->getComponent<FinishStep>()) ++steps;
+        if (const FinishStep* f = o->getComponent<FinishStep>()) stepMultipliers.insert(f->Multiplier);
         if (o->getComponent<TurnPoint>()) ++turns;
         if (o->getComponent<CheckPoint>()) {
             ++checkpoints;
@@ -213,6 +215,7 @@ TrackMap drawTrackMap(World& world, int maxPixels) {
             }
     }
 
+    steps = int(stepMultipliers.size());
     map.counts = {{"cubes", cubes}, {"walls", walls}, {"moving_walls", movingWalls}, {"lava", lava}, {"gems", gems},
                   {"speed_pads", speed}, {"magnets", magnets}, {"turns", turns}, {"checkpoints", checkpoints},
                   {"finish_steps", steps}};
