@@ -30,12 +30,12 @@ void registerContentFileChecks(Content& content) {
         std::string error;
         return loadWav(f.string(), clip, error) ? std::string() : error;
     });
-    content.registerFileCheck("sdk.json", [](const std::filesystem::path& f) {
-        std::string error;
-        sdk::readStandInSettings(f.parent_path(), error);
-        return error;
-    });
+    // The SDK settings and the two notification icons have their own check (checkServiceContent,
+    // below); other images in icons/ are checked here.
+    content.registerFileCheck("sdk.json", [](const std::filesystem::path&) { return std::string(); });
     content.registerFileCheck("icons/*.png", [](const std::filesystem::path& f) {
+        const std::string name = f.filename().string();
+        if (name == "icon_0.png" || name == "icon_1.png") return std::string();
         std::string bytes, error;
         if (!readFileBounded(f, kMaxContentFileBytes, bytes, error)) return error;
         if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return std::string("not a PNG image");
