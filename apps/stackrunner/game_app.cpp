@@ -37,7 +37,7 @@ GameApp::~GameApp() {
     // Objects go before the systems they registered with, and the saves last.
     world_.reset();
     systems_.reset();
-    if (scratchPrefs_ && &PlayerPrefs::current() == scratchPrefs_.get()) PlayerPrefs::install(nullptr);
+    if (scratchPrefs_ && &PlayerPrefs::current() == scratchPrefs_.get()) PlayerPrefs::install(prefsBeforeScratch_);
     scratchPrefs_.reset();
     if (sdks_) ServiceSdks::install(nullptr);
     sdks_.reset();
@@ -72,6 +72,7 @@ bool GameApp::start(const Options& options, std::string& error) {
     if (options.scratchSave) {
         // A seed to look at or play must not become the player's stored seed.
         scratchPrefs_ = PrefsStore::inMemory();
+        prefsBeforeScratch_ = &PlayerPrefs::current();
         PlayerPrefs::install(scratchPrefs_.get());
         if (options.seed) {
             PlayerPrefs::setInt(saved::SelectedSeed, *options.seed);

@@ -62,6 +62,7 @@ private:
     std::unique_ptr<EngineSystems> systems_;
     std::unique_ptr<GameServices> services_;
     std::unique_ptr<PrefsStore> scratchPrefs_;  // --seed and the map tool: saves in memory only
+    PrefsStore* prefsBeforeScratch_ = nullptr;   // the saves' store, put back when done
     std::unique_ptr<HouseAdNetwork> ads_;
     std::unique_ptr<sdk::ServiceStandIns> sdks_;  // analytics, app services, notifications
     InputScript script_;
