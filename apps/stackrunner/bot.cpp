@@ -18,6 +18,7 @@
 #include "game/gameplay/box.h"
 #include "game/gameplay/moving_obstacle.h"
 #include "game/gameplay/player_controller.h"
+#include "game/gameplay/track_markers.h"
 #include "game/levels/player_prefs.h"
 #include "game/ui/ui_manager.h"
 
@@ -278,6 +279,7 @@ nlohmann::json BotRunResult::toJson(const BotRunSpec& spec) const {
     j["stack"] = stack;
     j["max_stack"] = maxStack;
     j["seconds"] = std::round(seconds * 1000.0) / 1000.0;
+    if (!track.is_null()) j["track"] = track;
     if (spec.check) j["violations"] = violations;
     if (!error.empty()) j["error"] = error;
     return j;
@@ -294,6 +296,26 @@ int sceneCountOf(const std::string& contentDir) {
     std::vector<LoadError> errors;
     if (!content.loadIndex(errors)) return 0;
     return int(content.scenes().size());
+}
+
+// What the level is made of, counted on its objects as the run starts.
+nlohmann::json trackCounts(const World& w) {
+    int cubes = 0, walls = 0, moving = 0, lava = 0, gems = 0, pads = 0, magnets = 0, turns = 0, checkpoints = 0;
+    for (auto& up : w.allObjects()) {
+        const GameObject& o = *up;
+        if (o.destroyRequested()) continue;
+        const std::string& tag = o.tag();
+        if (tag == "Collectible") ++cubes;
+        else if (tag == "Gem") ++gems;
+        else if (tag == "Speed") ++pads;
+        else if (tag == "Magnet") ++magnets;
+        else if (tag == "Lava" && o.getComponent<BoxCollider>()) ++lava;
+        else if (tag == "Wall" && o.getComponent<BoxCollider>()) (movingAbove(o) ? moving : walls) += 1;
+        if (o.getComponent<TurnPoint>()) ++turns;
+        if (o.getComponent<CheckPoint>()) ++checkpoints;
+    }
+    return {{"cubes", cubes}, {"walls", walls}, {"moving_walls", moving}, {"lava", lava}, {"gems", gems},
+            {"speed_pads", pads}, {"magnets", magnets}, {"turns", turns}, {"checkpoints", checkpoints}};
 }
 
 size_t liveObjects(const World& w) {
@@ -395,7 +417,10 @@ BotRunResult playBotRun(const BotRunSpec& spec) {
             pilot.drive(world);
             app.frame(dt);
             const double t = world.clock().time;
-            if (frame == 2) objectsAtStart = liveObjects(world);
+            if (frame == 2) {
+                objectsAtStart = liveObjects(world);
+                r.track = trackCounts(world);
+            }
             PlayerController* p = PlayerController::Instance.get();
             if (!p) {
                 r.outcome = "error";

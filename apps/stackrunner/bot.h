@@ -63,6 +63,7 @@ struct BotRunResult {
     int maxStack = 0;
     double seconds = 0.0;  // from the start of the run to its end
     std::vector<std::string> violations;  // broken invariants (with --check)
+    nlohmann::json track;  // what the level holds: cubes, walls, gems, hazards, ... at its start
     std::string error;
     nlohmann::json toJson(const BotRunSpec& spec) const;
 };
