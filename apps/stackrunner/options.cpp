@@ -37,6 +37,7 @@ options:
   --data-dir DIR         where saves live (default: the per-user data folder)
   --report FILE|-        write a JSON summary at exit (- for standard output)
   --screenshot FILE.png  render with the real renderer and write the last frame
+  --overlay              start with the frame-time overlay (and its development lines) on
   --content DIR          the content folder (default: the one shipped with the game)
   --ads SPEC             how the house ads behave, over their authored settings: key=value
                          pairs split by ';' (fill=0..1, latency=S, reward_time=S,
@@ -128,6 +129,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
                 return error = "--seed expects a whole number from 0 to " + std::to_string(INT_MAX) + ", got '" + v + "'", false;
             o.seed = int(n);
             o.scratchSave = true;
+        } else if (a == "--overlay") {
+            o.overlay = true;
         } else if (a == "--png") {
             if (!value(a, o.png)) return false;
         } else if (a == "--scene-file") {

@@ -19,6 +19,7 @@ struct Options {
     // The saves live in memory for this run only (the map tool; --seed).
     bool scratchSave = false;
     std::string png;  // map: the picture to write
+    bool overlay = false;  // start with the frame-time overlay on (F3)
     std::optional<long> frames;
     std::optional<double> seconds;
     std::optional<double> dt;  // fixed frame time; headless default 1/60

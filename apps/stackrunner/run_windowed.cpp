@@ -48,6 +48,7 @@ int runWindowed(const Options& options) {
     // Offscreen nothing presents, so nothing else would pace the driver: wait for each frame,
     // which also puts the GPU's part into the frame's time.
     if (window->offscreen()) renderer->setFramesInFlight(0);
+    renderer->setOverlayVisible(options.overlay);
 
     Options o = options;
     glm::ivec2 size = window->drawableSize();
