@@ -20,6 +20,7 @@
 #include "game/levels/load_menu.h"
 #include "game/levels/menu_level.h"
 #include "game/ui/ui_manager.h"
+#include "game/ui/upgrade.h"
 #include "game/ui/win_panel.h"
 #include "game/gameplay/track_markers.h"
 #include "engine/core/log.h"
@@ -50,6 +51,9 @@ void registerGameTypes(TypeRegistry& registry) {
     PlayerAnim::reflect(registry);
     UIManager::reflect(registry);
     WinPanel::reflect(registry);
+    Upgrade::reflect(registry);
+    CubeUpgrade::reflect(registry);
+    GemUpgrade::reflect(registry);
     GameManager::reflect(registry);
     LoadMenu::reflect(registry);
     MenuLevel::reflect(registry);

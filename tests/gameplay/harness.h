@@ -3,6 +3,7 @@
 // so scenario tests can read both the report and the live objects.
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -39,29 +40,39 @@ public:
         std::ofstream(inputFile) << input.dump();
         o.inputFile = inputFile;
         o.ads = ads;
+        options_ = o;
         std::string error;
-        started_ = app_.start(o, error);
+        started_ = app_->start(o, error);
         EXPECT_TRUE(started_) << error;
     }
     ~Scenario() {
         std::string e;
-        if (started_) app_.finish(e);
+        if (started_) app_->finish(e);
         std::filesystem::remove_all(dir_);
     }
     bool started() const { return started_; }
+    // Quits the program and starts it again on the same data folder, as a player would.
+    void restart() {
+        std::string e;
+        if (started_) app_->finish(e);
+        app_ = std::make_unique<app::GameApp>();
+        started_ = app_->start(options_, e);
+        EXPECT_TRUE(started_) << e;
+    }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) app_.frame(1.0f / 60.0f);
+        for (int i = 0; i < n; ++i) app_->frame(1.0f / 60.0f);
     }
     void seconds(double s) { frames(int(s * 60.0 + 0.5)); }
-    nlohmann::json report() const { return app_.report(); }
-    World& world() { return app_.world(); }
-    HouseAdNetwork* ads() { return app_.ads(); }
-    app::GameApp& app() { return app_; }
+    nlohmann::json report() const { return app_->report(); }
+    World& world() { return app_->world(); }
+    HouseAdNetwork* ads() { return app_->ads(); }
+    app::GameApp& app() { return *app_; }
     PlayerController* player() { return PlayerController::Instance.get(); }
 
 private:
     std::filesystem::path dir_;
-    app::GameApp app_;
+    app::Options options_;
+    std::unique_ptr<app::GameApp> app_ = std::make_unique<app::GameApp>();
     bool started_ = false;
 };
 
