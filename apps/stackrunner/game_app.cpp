@@ -47,6 +47,10 @@ GameApp::~GameApp() {
 bool GameApp::start(const Options& options, std::string& error) {
     options_ = options;
     std::string contentDir = options.contentDir.empty() ? defaultContentDir() : options.contentDir;
+    if (!options.contentDir.empty() && !fs::is_directory(options.contentDir)) {
+        error = "--content: '" + options.contentDir + "' is not a folder";
+        return false;
+    }
     content_ = std::make_unique<Content>(contentDir, registry_);
     registerAllAssets(*content_);
     std::vector<LoadError> errors;
@@ -94,7 +98,10 @@ bool GameApp::start(const Options& options, std::string& error) {
     AdNetwork::install(ads_.get());
 
     if (!options.inputFile.empty()) {
-        if (!script_.load(options.inputFile, error)) return false;
+        if (!script_.load(options.inputFile, error)) {
+            error = "--input: " + error;
+            return false;
+        }
         hasScript_ = true;
     }
 

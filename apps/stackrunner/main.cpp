@@ -14,9 +14,10 @@
 #include "engine/data/content.h"
 #include "engine/data/content_files.h"
 #include "engine/physics/physics_world.h"
-#include "platform/sdk/service_standins.h"
 #include "apps/stackrunner/prefs_command.h"
+#include "engine/prefs/prefs_store.h"
 #include "platform/sdk/service_standins.h"
+#include "platform/sdl/pref_path.h"
 
 using namespace sr;
 using namespace sr::app;
@@ -51,7 +52,7 @@ int validateCommand(const Options& o) {
         return 2;
     }
     if (o.commandArgs.size() > 1) {
-        std::cerr << "validate takes one folder, got " << o.commandArgs.size() << "\n";
+        std::cerr << "stackrunner: validate takes one folder, got " << o.commandArgs.size() << "\n";
         return 2;
     }
     TypeRegistry registry;
@@ -65,9 +66,9 @@ int validateCommand(const Options& o) {
         errors.push_back(e);
     // The SDK stand-ins' settings and the notification icons beside the scenes.
     for (auto& e : sdk::checkServiceContent(dir)) errors.push_back(e);
-    for (auto& e : errors) std::cerr << e.format() << "\n";
+    for (auto& e : errors) std::cerr << "stackrunner: " << e.format() << "\n";
     if (!errors.empty()) {
-        std::cerr << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in " << dir << "\n";
+        std::cerr << "stackrunner: " << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in " << dir << "\n";
         return 2;
     }
     std::cout << "content OK: " << content.scenes().size() << " scenes, " << content.templateNames().size()
@@ -87,8 +88,18 @@ int main(int argc, char** argv) {
         std::cerr << "stackrunner: " << error << "\n";
         return 2;
     }
-    if (o.help) {
-        std::cout << usageText();
+    if (o.version) {
+        std::cout << "stackrunner " << SR_VERSION << "\n"
+                  << "SDL " << platform::sdlVersion() << ", Bullet " << PhysicsWorld::libraryVersion() << ", SQLite "
+                  << PrefsStore::libraryVersion() << "\n";
+        return 0;
+    }
+    // "help", "help COMMAND" and "COMMAND --help".
+    if (o.command == "help" || o.help) {
+        std::string name = o.command == "help" ? (o.commandArgs.empty() ? "" : o.commandArgs[0]) : o.command;
+        if (name == "bot") return runBotCommand({"--help"}, std::cout, std::cerr);
+        const char* text = name.empty() || (o.help && name == "run") ? nullptr : commandHelpText(name);
+        std::cout << (text ? text : usageText());
         return 0;
     }
     if (o.command == "validate") return validateCommand(o);

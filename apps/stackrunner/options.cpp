@@ -1,8 +1,10 @@
 #include "apps/stackrunner/options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/sdk/house_ad_network.h"
@@ -22,6 +24,7 @@ commands:
                          play levels headless with the bot, one JSON line per run
   map (--scene N | --seed S) --png FILE
                          draw a top-down picture of a level's whole track
+  help [COMMAND]         this text, or what COMMAND does (also: COMMAND --help)
 
 options:
   --headless             run without window or sound
@@ -44,7 +47,50 @@ options:
                          close_after=S, error=none|load|show, watch=S, replies=open,close,
                          reward,error, gap=S, seed=N); may be given more than once
   --help                 this text
+  --version              the program's version and the libraries it runs on
+
+Every option that takes a value may be written --option=value as well.
+Exit code 0 for a normal run, 2 for bad arguments or bad content.
 )";
+}
+
+const char* commandHelpText(const std::string& command) {
+    if (command == "validate")
+        return R"(usage: stackrunner validate [DIR]
+
+Checks every file of the content folder DIR (default: the one shipped with the game): scenes,
+templates, assets, sounds, icons and settings, referenced or not. Prints every error with its
+file and place, and exits with 2 when there is one.
+)";
+    if (command == "prefs")
+        return R"(usage: stackrunner prefs [--data-dir DIR]                 list every saved key and value
+       stackrunner prefs [--data-dir DIR] set KEY int:N   set an integer key
+       stackrunner prefs [--data-dir DIR] set KEY text:S  set a text key
+       stackrunner prefs [--data-dir DIR] unset KEY       delete one key
+       stackrunner prefs [--data-dir DIR] clear           delete every key
+
+set refuses a key the game does not keep and a value outside its key's range or stored form
+(exit 2); add --force to write it anyway, for testing.
+)";
+    if (command == "notifications")
+        return R"(usage: stackrunner notifications [--data-dir DIR] [--content DIR]
+
+Lists the local notifications scheduled in the data folder: fire time in local time, channel,
+title, body and icons.
+)";
+    if (command == "map")
+        return R"(usage: stackrunner map (--scene N | --seed S) --png FILE [--content DIR]
+
+Draws a top-down picture of a level's whole track (tiles, cubes, walls, lava, gems, turns,
+finish): scene N of the scene list, or the generated level built from seed S.
+)";
+    if (command == "run")
+        return R"(usage: stackrunner [run] [options]
+
+Plays the game in a window, or headless with --headless (then --frames or --seconds is needed).
+See `stackrunner --help` for the options.
+)";
+    return nullptr;
 }
 
 namespace {
@@ -82,13 +128,77 @@ bool parseDouble(const std::string& s, double& v) {
     v = x;
     return true;
 }
+// Options that take a value, and those that do not.
+const std::vector<std::string>& valueFlags() {
+    static const std::vector<std::string> flags = {"--scene", "--seed", "--png", "--scene-file", "--frames", "--seconds",
+                                                   "--dt", "--input", "--size", "--data-dir", "--report",
+                                                   "--screenshot", "--content", "--ads"};
+    return flags;
+}
+const std::vector<std::string>& plainFlags() {
+    static const std::vector<std::string> flags = {"--help", "--headless", "--version", "--force"};
+    return flags;
+}
+const std::vector<std::string>& commands() {
+    static const std::vector<std::string> names = {"validate", "prefs", "notifications", "run", "map", "bot", "help"};
+    return names;
+}
+
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diag = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& s) {
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
 constexpr long kMaxFrames = 1000000000;
 constexpr double kMaxSeconds = 1000000;
 constexpr float kMinDt = 0.0001f;
 
 }  // namespace
 
-bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+std::string didYouMean(const std::string& word) {
+    std::vector<std::string> all = valueFlags();
+    all.insert(all.end(), plainFlags().begin(), plainFlags().end());
+    all.insert(all.end(), commands().begin(), commands().end());
+    std::string best;
+    size_t bestDistance = 3;  // at most two letters off
+    for (const auto& c : all) {
+        size_t d = editDistance(word, c);
+        if (d < bestDistance && d < c.size() / 2 + 1) best = c, bestDistance = d;
+    }
+    return best.empty() ? std::string() : " (did you mean '" + best + "'?)";
+}
+
+bool parseOptions(const std::vector<std::string>& argsIn, Options& o, std::string& error) {
+    // "--opt=value" is "--opt value".
+    std::vector<std::string> args;
+    for (const auto& a : argsIn) {
+        auto eq = a.find('=');
+        if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            std::string flag = a.substr(0, eq);
+            if (contains(plainFlags(), flag)) return error = flag + " takes no value, got '" + a + "'", false;
+            if (contains(valueFlags(), flag)) {
+                args.push_back(flag);
+                args.push_back(a.substr(eq + 1));
+                continue;
+            }
+            return error = "unknown option '" + flag + "'" + didYouMean(flag) + " (see --help)", false;
+        }
+        args.push_back(a);
+    }
     size_t i = 0;
     bool commandSeen = false;
     auto value = [&](const std::string& flag, std::string& out) {
@@ -114,6 +224,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         std::string v;
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--force") {
+            o.commandArgs.push_back(a);  // prefs set --force
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--scene") {
@@ -176,6 +290,13 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!value(a, o.reportFile)) return false;
         } else if (a == "--screenshot") {
             if (!value(a, o.screenshot)) return false;
+            // Only PNG is written; a picture named .jpg would hold PNG bytes.
+            std::string ext = o.screenshot.size() >= 4 ? o.screenshot.substr(o.screenshot.size() - 4) : "";
+            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            if (ext != ".png")
+                return error = "--screenshot writes PNG images: the file name must end in .png, got '" +
+                               o.screenshot + "'",
+                       false;
         } else if (a == "--content") {
             if (!value(a, o.contentDir)) return false;
         } else if (a == "--ads") {
@@ -184,17 +305,28 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!check.applySpec(v, error)) return false;
             o.ads.push_back(v);
         } else if (!a.empty() && a[0] == '-' && a != "-") {
-            return error = "unknown option '" + a + "' (see --help)", false;
-        } else if (!commandSeen && (a == "validate" || a == "prefs" || a == "notifications" || a == "run" || a == "map")) {
+            return error = "unknown option '" + a + "'" + didYouMean(a) + " (see --help)", false;
+        } else if (!commandSeen && contains(commands(), a) && a != "bot") {
             // The command may stand anywhere among the options: "--data-dir D prefs" works too.
             o.command = a;
             commandSeen = true;
-        } else if (o.command == "validate" || o.command == "prefs") {
+        } else if (o.command == "validate" || o.command == "prefs" || o.command == "help") {
             o.commandArgs.push_back(a);
         } else {
-            return error = "unexpected argument '" + a + "' (see --help)", false;
+            return error = "unexpected argument '" + a + "'" + (commandSeen ? std::string() : didYouMean(a)) +
+                           " (see --help)",
+                   false;
         }
     }
+    if (o.command == "help") {
+        if (o.commandArgs.size() > 1) return error = "help takes one command name", false;
+        if (!o.commandArgs.empty() && o.commandArgs[0] != "bot" && !commandHelpText(o.commandArgs[0]))
+            return error = "help: no command '" + o.commandArgs[0] + "'" + didYouMean(o.commandArgs[0]), false;
+        return true;
+    }
+    if (o.help || o.version) return true;
+    if (std::count(o.commandArgs.begin(), o.commandArgs.end(), "--force") && o.command != "prefs")
+        return error = "--force is for prefs set", false;
     if (o.scene && !o.sceneFile.empty()) return error = "--scene and --scene-file cannot be used together", false;
     if (o.seed && (o.scene || !o.sceneFile.empty()))
         return error = "--seed plays the generated level; it cannot be used with --scene or --scene-file", false;

@@ -9,7 +9,7 @@
 namespace sr::app {
 
 struct Options {
-    std::string command = "run";  // run | validate | prefs | notifications | map
+    std::string command = "run";  // run | validate | prefs | notifications | map | help
     std::vector<std::string> commandArgs;  // what follows validate/prefs
     bool headless = false;
     std::optional<int> scene;
@@ -32,6 +32,7 @@ struct Options {
     std::string contentDir;
     std::vector<std::string> ads;  // --ads specs, applied in order over the authored ad settings
     bool help = false;
+    bool version = false;
     // Integer saves written before the first scene loads (the bot's level and seed).
     std::vector<std::pair<std::string, int>> presetInts;
 };
@@ -39,5 +40,7 @@ struct Options {
 // Fills `out`; on a bad argument returns false with a message naming it.
 bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
 const char* usageText();
+// What one command does and takes; null for a name that is no command.
+const char* commandHelpText(const std::string& command);
 
 }  // namespace sr::app

@@ -22,10 +22,12 @@ constexpr const char* kUsage =
     "       stackrunner prefs [--data-dir DIR] set KEY int:N   set an integer\n"
     "       stackrunner prefs [--data-dir DIR] set KEY text:S  set a text\n"
     "       stackrunner prefs [--data-dir DIR] unset KEY       delete one key\n"
-    "       stackrunner prefs [--data-dir DIR] clear           delete every key\n";
+    "       stackrunner prefs [--data-dir DIR] clear           delete every key\n"
+    "set refuses a key the game does not keep and a value outside its key's range or form;\n"
+    "add --force to write it anyway, for testing.\n";
 
 int badArguments(std::ostream& err, const std::string& message) {
-    err << "stackrunner prefs: " << message << "\n" << kUsage;
+    err << "stackrunner: prefs: " << message << "\n" << kUsage;
     return 2;
 }
 
@@ -143,13 +145,19 @@ int listKeys(const fs::path& dataDir, std::ostream& out) {
 // An open store that keeps what is written, or nothing after telling why.
 std::optional<int> refuseIfNotPersistent(const PrefsStore& store, std::ostream& err) {
     if (store.openReport().persistent) return std::nullopt;
-    err << "stackrunner prefs: cannot write: " << store.openReport().problem << "\n";
+    err << "stackrunner: prefs: cannot write: " << store.openReport().problem << "\n";
     return 1;
 }
 
-int setKey(const fs::path& dataDir, const std::string& key, const std::string& value, std::ostream& out,
+int setKey(const fs::path& dataDir, const std::string& key, const std::string& value, bool force, std::ostream& out,
            std::ostream& err) {
     if (key.empty()) return badArguments(err, "the key is empty");
+    // --force writes what the checks below would refuse, for testing the game against it.
+    auto refuse = [&](const std::string& message) {
+        if (!force) return std::optional<int>(badArguments(err, message + " (--force writes it anyway)"));
+        err << "stackrunner: prefs: warning: " << message << "; written anyway (--force)\n";
+        return std::optional<int>();
+    };
     std::optional<std::int32_t> number;
     std::optional<std::string> text;
     if (value.rfind("int:", 0) == 0) {
@@ -165,32 +173,36 @@ int setKey(const fs::path& dataDir, const std::string& key, const std::string& v
         return badArguments(err, "the value must be int:N or text:S, not \"" + value + "\"");
     }
     const auto* info = saved::findKey(key);
+    if (!info) {
+        if (auto code = refuse("\"" + key + "\" is not a key the game keeps")) return *code;
+    }
     if (info && wantsInteger(info->form) != number.has_value())
         return badArguments(err, "\"" + key + "\" holds " + formName(info->form) + "; use " +
                                      (wantsInteger(info->form) ? "int:N" : "text:S"));
     // A value the game would misread is refused: out of the key's range, or not its stored form.
     if (info && number && (*number < info->min || *number > info->max))
-        return badArguments(err, "\"" + key + "\" holds " + formName(info->form) + " from " +
+        if (auto code = refuse("\"" + key + "\" holds " + formName(info->form) + " from " +
                                      std::to_string(info->min) + " to " + std::to_string(info->max) + ", not " +
-                                     std::to_string(*number));
+                                     std::to_string(*number)))
+            return *code;
     if (info && text && info->form == saved::Form::IntArray && !isIntArrayText(*text))
-        return badArguments(err, "\"" + key + "\" holds " + formName(info->form) + ", such as " +
+        if (auto code = refuse("\"" + key + "\" holds " + formName(info->form) + ", such as " +
                                      encodeIntArray(std::vector<std::int32_t>{0}) + " for [0]; \"" + *text +
-                                     "\" is not one");
+                                     "\" is not one"))
+            return *code;
     if (info && text && info->form == saved::Form::DateText && !DateTextCulture::current().parse(*text)) {
         auto culture = DateTextCulture::current();
-        return badArguments(err, "\"" + key + "\" holds " + formName(info->form) + " of locale " + culture.name() +
-                                     ", such as \"" + culture.format(localNow()) + "\"; \"" + *text +
-                                     "\" is not one");
+        if (auto code = refuse("\"" + key + "\" holds " + formName(info->form) + " of locale " + culture.name() +
+                               ", such as \"" + culture.format(localNow()) + "\"; \"" + *text + "\" is not one"))
+            return *code;
     }
     PrefsStore store(dataDir);
     if (auto code = refuseIfNotPersistent(store, err)) return *code;
     bool ok = number ? store.setInt(key, *number) : store.setString(key, *text);
     if (!ok) {
-        err << "stackrunner prefs: could not write " << key << "\n";
+        err << "stackrunner: prefs: could not write " << key << "\n";
         return 1;
     }
-    if (!info) out << "note: \"" << key << "\" is not a key the game uses\n";
     out << key << " = " << describe({key, number ? PrefsStore::Value(*number) : PrefsStore::Value(*text)}, info)
         << "\n";
     return 0;
@@ -204,7 +216,7 @@ int unsetKey(const fs::path& dataDir, const std::string& key, std::ostream& out,
         return 0;
     }
     if (!store.deleteKey(key)) {
-        err << "stackrunner prefs: could not delete " << key << "\n";
+        err << "stackrunner: prefs: could not delete " << key << "\n";
         return 1;
     }
     out << "deleted " << key << "\n";
@@ -216,7 +228,7 @@ int clearAll(const fs::path& dataDir, std::ostream& out, std::ostream& err) {
     if (auto code = refuseIfNotPersistent(store, err)) return *code;
     size_t count = store.entries().size();
     if (!store.deleteAll()) {
-        err << "stackrunner prefs: could not delete the keys\n";
+        err << "stackrunner: prefs: could not delete the keys\n";
         return 1;
     }
     out << "deleted " << count << (count == 1 ? " key\n" : " keys\n");
@@ -229,6 +241,7 @@ int runPrefsCommand(const std::vector<std::string>& argsIn, const std::string& d
                     std::ostream& err) {
     std::vector<std::string> args;
     std::string dataDir = dataDirIn;
+    bool force = false;
     for (size_t i = 0; i < argsIn.size(); ++i) {
         const std::string& a = argsIn[i];
         if (i == 0 && a == "prefs") continue;
@@ -237,6 +250,8 @@ int runPrefsCommand(const std::vector<std::string>& argsIn, const std::string& d
             dataDir = argsIn[++i];
         } else if (a.rfind("--data-dir=", 0) == 0) {
             dataDir = a.substr(11);
+        } else if (a == "--force") {
+            force = true;
         } else {
             args.push_back(a);
         }
@@ -250,8 +265,9 @@ int runPrefsCommand(const std::vector<std::string>& argsIn, const std::string& d
     const std::string& verb = args[0];
     if (verb == "set") {
         if (args.size() != 3) return badArguments(err, "set takes KEY and VALUE");
-        return setKey(dataDir, args[1], args[2], out, err);
+        return setKey(dataDir, args[1], args[2], force, out, err);
     }
+    if (force) return badArguments(err, "--force is for set");
     if (verb == "unset") {
         if (args.size() != 2) return badArguments(err, "unset takes KEY");
         return unsetKey(dataDir, args[1], out, err);

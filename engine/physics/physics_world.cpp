@@ -183,3 +183,12 @@ void PhysicsWorld::sceneLoaded(World& world) {
 }
 
 }  // namespace sr
+
+namespace sr {
+
+std::string PhysicsWorld::libraryVersion() {
+    int v = btGetVersion();  // e.g. 324 for 3.24
+    return std::to_string(v / 100) + "." + (v % 100 < 10 ? "0" : "") + std::to_string(v % 100);
+}
+
+}  // namespace sr

@@ -33,6 +33,8 @@ enum class QueryTriggers { Collide, Ignore };
 
 class PhysicsWorld : public System {
 public:
+    // The physics library's version as "major.minor" (for --version).
+    static std::string libraryVersion();
     // Bullet's pools, sized above the peak of a level so that steady play allocates nothing.
     struct Settings {
         int maxPersistentManifolds = 4096;

@@ -521,3 +521,9 @@ std::string PrefsStore::integrityCheck() const {
 }
 
 }  // namespace sr
+
+namespace sr {
+
+std::string PrefsStore::libraryVersion() { return sqlite3_libversion(); }
+
+}  // namespace sr

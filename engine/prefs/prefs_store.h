@@ -53,6 +53,8 @@ public:
     explicit PrefsStore(const std::filesystem::path& dataDir, PrefsOptions options = {});
     // A store that keeps nothing after it is destroyed.
     static std::unique_ptr<PrefsStore> inMemory();
+    // The database library's version (for --version).
+    static std::string libraryVersion();
     ~PrefsStore();
     PrefsStore(const PrefsStore&) = delete;
     PrefsStore& operator=(const PrefsStore&) = delete;

@@ -21,3 +21,13 @@ std::string prefPath(const char* org, const char* app) {
 }
 
 }  // namespace sr::platform
+
+namespace sr::platform {
+
+std::string sdlVersion() {
+    SDL_version v;
+    SDL_GetVersion(&v);
+    return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
+}
+
+}  // namespace sr::platform

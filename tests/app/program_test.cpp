@@ -103,6 +103,50 @@ TEST(Program, BadArgumentsExitWithTwoAndNameTheArgument) {
     }
 }
 
+// What a Linux user expects of a command line: help per command, --opt=value, a suggestion for
+// a misspelling, every message under the program's name, and refusals that say how to override.
+TEST(Program, CommandLineConventions) {
+    fs::path d = tempDir("conventions");
+    std::ofstream(d / "empty.json") << R"({"objects": []})";
+    const std::string data = " --data-dir " + (d / "data").string();
+    struct Case {
+        std::string args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--version", 0, "SQLite "},
+        {"help", 0, "usage: stackrunner [command] [options]"},
+        {"help prefs", 0, "usage: stackrunner prefs"},
+        {"prefs --help", 0, "add --force to write it anyway"},
+        {"validate --help", 0, "usage: stackrunner validate [DIR]"},
+        {"map --help", 0, "usage: stackrunner map"},
+        {"bot --help", 0, "usage: stackrunner bot"},
+        {"help nope", 2, "stackrunner: help: no command 'nope'"},
+        {"--hedless --frames 1", 2, "stackrunner: unknown option '--hedless' (did you mean '--headless'?)"},
+        {"valdate", 2, "stackrunner: unexpected argument 'valdate' (did you mean 'validate'?)"},
+        {"--sceen=1", 2, "unknown option '--sceen' (did you mean '--scene'?)"},
+        {"--headless=yes --frames 1", 2, "stackrunner: --headless takes no value"},
+        {"--headless --frames=1 --report=-" + data + " --scene-file=" + (d / "empty.json").string(), 0, "\"frames\": 1"},
+        {"--headless --frames 1 --screenshot shot.jpg" + data, 2,
+         "stackrunner: --screenshot writes PNG images: the file name must end in .png, got 'shot.jpg'"},
+        {"--headless --frames 1 --input no/such.json" + data, 2, "stackrunner: --input: no/such.json: cannot open"},
+        {"--headless --frames 1 --content no/such/folder" + data, 2, "stackrunner: --content: 'no/such/folder' is not a folder"},
+        {"validate a b", 2, "stackrunner: validate takes one folder"},
+        {"prefs set Nonsense int:1" + data, 2, "stackrunner: prefs: \"Nonsense\" is not a key the game keeps (--force"},
+        {"prefs set CubeUP int:100000" + data, 2, "stackrunner: prefs: \"CubeUP\" holds an integer from 0 to"},
+        {"prefs set CubeUP int:100000 --force" + data, 0, "stackrunner: prefs: warning: \"CubeUP\""},
+        {"prefs unset CubeUP --force" + data, 2, "--force is for set"},
+        {"--force --headless --frames 1" + data, 2, "--force is for prefs set"},
+    };
+    for (const Case& c : cases) {
+        Result r = run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args << " -> " << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << " -> " << r.out;
+    }
+    fs::remove_all(d);
+}
+
 TEST(Program, ABadInputScriptExitsWithTwoAndNamesTheEventAndWhatWasExpected) {
     fs::path d = tempDir("input");
     std::ofstream(d / "empty.json") << R"({"objects": []})";
