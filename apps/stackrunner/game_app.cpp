@@ -146,6 +146,7 @@ void GameApp::frame(float dt) {
     const uint64_t allocsBefore = allocationCount();
     const bool counted = world_->clock().time >= 1.0;
     if (hasScript_) script_.feed(world_->clock().time, world_->input());
+    steering_.feed(world_->input(), dt);
     world_->clock().realTime += dt;
     auto t0 = std::chrono::steady_clock::now();
     world_->frame(dt);

@@ -15,6 +15,7 @@
 #include "engine/render/render_list.h"
 #include "game/game_types.h"
 #include "platform/sdk/house_ad_network.h"
+#include "platform/sdl/key_steering.h"
 
 namespace sr {
 class PrefsStore;
@@ -45,6 +46,8 @@ public:
     void toggleMute();
     // Sound goes to the real device (when one opens) instead of the silent mixer.
     void setAudioOutput(bool device);
+    // A game controller's left stick, sideways, -1 to 1: steers like the arrow keys.
+    void setStick(float x) { steering_.setStick(x); }
     // The last frame's figures from the renderer, for the report.
     void setRenderStats(const render::RenderStats& stats) { renderStats_ = stats; hasRenderStats_ = true; }
 
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<sdk::ServiceStandIns> sdks_;  // analytics, app services, notifications
     InputScript script_;
     bool hasScript_ = false;
+    platform::KeySteering steering_;
     long frames_ = 0;
     double frameMsTotal_ = 0.0, frameMsMax_ = 0.0;
     // Heap allocations per frame, counted once the first second (loading, warm-up) is over.

@@ -25,14 +25,18 @@ bool InputScript::load(const std::string& file, std::string& error) {
             return error = where + "\"t\" must be a time in seconds (0 or more)", false;
         ev.t = e["t"].get<double>();
         if (!e.contains("type") || !e["type"].is_string())
-            return error = where + "\"type\" must be one of down, move, up, key", false;
+            return error = where + "\"type\" must be one of down, move, up, key, keydown, keyup", false;
         std::string type = e["type"].get<std::string>();
         if (type == "down") ev.type = InputEvent::Type::Down;
         else if (type == "move") ev.type = InputEvent::Type::Move;
         else if (type == "up") ev.type = InputEvent::Type::Up;
         else if (type == "key") ev.type = InputEvent::Type::Key;
-        else return error = where + "unknown event type '" + type + "' (expected down, move, up, key)", false;
-        if (ev.type == InputEvent::Type::Key) {
+        else if (type == "keydown") ev.type = InputEvent::Type::KeyDown;
+        else if (type == "keyup") ev.type = InputEvent::Type::KeyUp;
+        else return error = where + "unknown event type '" + type + "' (expected down, move, up, key, keydown, keyup)", false;
+        const bool keyEvent = ev.type == InputEvent::Type::Key || ev.type == InputEvent::Type::KeyDown ||
+                              ev.type == InputEvent::Type::KeyUp;
+        if (keyEvent) {
             if (!e.contains("key") || !e["key"].is_string() || e["key"].get<std::string>().empty())
                 return error = where + "a key event needs \"key\", e.g. \"space\"", false;
             ev.key = e["key"].get<std::string>();
@@ -64,6 +68,8 @@ void InputScript::feed(double now, Input& input) {
                 input.keyDown(e.key);
                 input.keyUp(e.key);
                 break;
+            case InputEvent::Type::KeyDown: input.keyDown(e.key); break;
+            case InputEvent::Type::KeyUp: input.keyUp(e.key); break;
         }
     }
 }

@@ -79,6 +79,7 @@ int runWindowed(const Options& options) {
         void toggleMute() override { app.toggleMute(); }
         void toggleOverlay() override { renderer.toggleOverlay(); }
         bool screenshot(const std::string& path, std::string& err) override { return renderer.screenshot(path, err); }
+        void setStick(float x) override { app.setStick(x); }
         int targetFrameRate() override { return app.world().clock().targetFrameRate; }
     } client(app, sceneRenderer, *renderer);
     platform::LoopSettings loop;

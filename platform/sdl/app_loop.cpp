@@ -41,6 +41,7 @@ bool runLoop(Window& window, LoopClient& client, const LoopSettings& settings, s
         last = now;
         if (shooting || settings.dt) dt = float(settings.dt.value_or(1.0 / 60.0));
 
+        client.setStick(window.stickX());
         client.frame(dt, window.drawableSize());
         bool lastFrame = client.finished();
         if ((shooting && lastFrame) || ev.screenshotRequested) {

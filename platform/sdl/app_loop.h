@@ -29,6 +29,8 @@ public:
     virtual void toggleOverlay() = 0;
     virtual bool screenshot(const std::string& path, std::string& error) = 0;
     virtual int targetFrameRate() = 0;
+    // The game controller's stick, sideways, each frame before it runs.
+    virtual void setStick(float /*x*/) {}
 };
 
 struct LoopSettings {

@@ -95,11 +95,15 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& 
     w->vsync_ = config.vsync && !offscreen &&
                 (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0);
     if (!config.vsync) SDL_GL_SetSwapInterval(0);
+    // Controllers are a bonus: without the subsystem the keys and the mouse still steer.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) SDL_ClearError();
     w->fullscreen_ = (SDL_GetWindowFlags(w->window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     return w;
 }
 
 Window::~Window() {
+    if (controller_) SDL_GameControllerClose(static_cast<SDL_GameController*>(controller_));
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -215,6 +219,22 @@ void Window::pollEvents(Input& input, WindowEvents& events) {
                 }
                 break;
             }
+            case SDL_CONTROLLERDEVICEADDED:
+                if (!controller_ && SDL_IsGameController(e.cdevice.which))
+                    controller_ = SDL_GameControllerOpen(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                if (controller_ &&
+                    SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(static_cast<SDL_GameController*>(controller_))) ==
+                        e.cdevice.which) {
+                    SDL_GameControllerClose(static_cast<SDL_GameController*>(controller_));
+                    controller_ = nullptr;
+                    stickX_ = 0.0f;
+                }
+                break;
+            case SDL_CONTROLLERAXISMOTION:
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stickX_ = std::clamp(float(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+                break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                 lastPointer_ = windowPointToPixels({float(e.motion.x), float(e.motion.y)}, windowSize(),

@@ -77,6 +77,8 @@ public:
     bool offscreen() const { return offscreen_; }
     bool vsync() const { return vsync_; }
     bool fullscreen() const { return fullscreen_; }
+    // The first game controller's left stick, sideways, -1 (left) to 1 (right); 0 with none.
+    float stickX() const { return stickX_; }
     void setFullscreen(bool on);
     // GL_RENDERER and GL_VERSION, for the log.
     std::string glDescription() const;
@@ -96,6 +98,8 @@ private:
     long long primaryFinger_ = -1;
     bool mouseDown_ = false;
     glm::vec2 lastPointer_{0.0f};
+    void* controller_ = nullptr;  // SDL_GameController, the one that steers
+    float stickX_ = 0.0f;
 };
 
 }  // namespace sr::platform

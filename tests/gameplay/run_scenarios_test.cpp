@@ -11,6 +11,7 @@
 #include "game/levels/player_prefs.h"
 #include "game/ui/upgrade.h"
 #include "harness.h"
+#include "platform/sdl/key_steering.h"
 
 namespace sr::test {
 namespace {
@@ -95,6 +96,68 @@ INSTANTIATE_TEST_SUITE_P(Run, Drag,
                                            DragCase{"no_room_when_the_limit_is_under_half_a_cube", 400, 670, 0.25f, 0.3f},
                                            DragCase{"no_room_to_the_left_either", 700, 592, -0.1f, 0.3f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct KeySteerCase {
+    const char* name;
+    const char* key;
+    float direction;  // -1 left, 1 right
+    friend void PrintTo(const KeySteerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class KeySteer : public ::testing::TestWithParam<KeySteerCase> {};
+
+// A key held for a while moves the stack as far as a drag of the same pace and length: the
+// keys steer through the pointer, at the steering's rate.
+TEST_P(KeySteer, MovesTheStackAsFarAsTheEquivalentDrag) {
+    const KeySteerCase& c = GetParam();
+    const double from = 0.3, to = 0.6;
+    const float travel = c.direction * platform::KeySteering::kRate * 1080.0f * float(to - from);
+    json keys = tap(0.05);
+    append(keys, json::array({{{"t", from}, {"type", "keydown"}, {"key", c.key}},
+                              {{"t", to}, {"type", "keyup"}, {"key", c.key}}}));
+    json drag = tap(0.05);
+    append(drag, json::array({{{"t", from}, {"type", "down"}, {"x", 540}, {"y", 500}},
+                              {{"t", to - 0.05}, {"type", "move"}, {"x", 540 + travel}, {"y", 500}},
+                              {{"t", to}, {"type", "up"}, {"x", 540 + travel}, {"y", 500}}}));
+    Scenario byKeys("flat.json", keys, std::string(c.name) + "_keys");
+    byKeys.seconds(2.0);
+    const float keyed = byKeys.report()["graphics_x"].get<float>();
+    Scenario byDrag("flat.json", drag, std::string(c.name) + "_drag");
+    byDrag.seconds(2.0);
+    const float dragged = byDrag.report()["graphics_x"].get<float>();
+    ASSERT_GT(std::abs(dragged), 0.5f) << "the drag should have steered";
+    // Within one frame's travel: the press frame itself does not move.
+    const float oneFrame = platform::KeySteering::kRate / 60.0f * byKeys.player()->Sensitivity;
+    EXPECT_NEAR(keyed, dragged, oneFrame + 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, KeySteer,
+                         ::testing::Values(KeySteerCase{"right_arrow", "right", 1.0f},
+                                           KeySteerCase{"left_arrow", "left", -1.0f},
+                                           KeySteerCase{"d", "d", 1.0f}, KeySteerCase{"a", "a", -1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Run, ASteeringKeyStartsTheRunLikeATap) {
+    Scenario s("flat.json", json::array({{{"t", 0.1}, {"type", "keydown"}, {"key", "right"}},
+                                         {{"t", 0.2}, {"type", "keyup"}, {"key", "right"}}}));
+    s.seconds(1.15);
+    json r = s.report();
+    EXPECT_EQ(r["outcome"], "running");
+    EXPECT_GT(r["player"][2].get<float>(), 0.5f * s.player()->FrwdMoveSpeed);
+}
+
+TEST(Run, TheStickSteersLikeTheKeysAndRestsInsideItsDeadZone) {
+    Scenario s("flat.json", tap(0.05));
+    s.frames(10);
+    s.app().setStick(0.1f);  // resting slack
+    s.frames(30);
+    EXPECT_NEAR(s.report()["graphics_x"].get<float>(), 0.0f, 1e-4f);
+    s.app().setStick(-1.0f);
+    s.frames(10);
+    s.app().setStick(0.0f);
+    s.frames(60);
+    EXPECT_LT(s.report()["graphics_x"].get<float>(), -0.3f);
+}
 
 TEST(Run, APressBeforeTheRunStartsIsNoDragEvenWhileHeldAfterTheStart) {
     Scenario s("flat.json", json::array({{{"t", 0.0}, {"type", "down"}, {"x", 300}, {"y", 500}}}));
