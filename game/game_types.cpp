@@ -20,6 +20,7 @@
 #include "game/levels/load_menu.h"
 #include "game/levels/menu_level.h"
 #include "game/ui/ui_manager.h"
+#include "game/ui/prize_panel.h"
 #include "game/ui/upgrade.h"
 #include "game/ui/win_panel.h"
 #include "game/gameplay/track_markers.h"
@@ -51,6 +52,8 @@ void registerGameTypes(TypeRegistry& registry) {
     PlayerAnim::reflect(registry);
     UIManager::reflect(registry);
     WinPanel::reflect(registry);
+    PrizePanel::reflect(registry);
+    Prize::reflect(registry);
     Upgrade::reflect(registry);
     CubeUpgrade::reflect(registry);
     GemUpgrade::reflect(registry);

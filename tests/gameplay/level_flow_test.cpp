@@ -169,11 +169,25 @@ TEST(LevelFlow, WinningLevelFifteenOffersThePrizeInsteadOfTheNextLevel) {
     EXPECT_EQ(s.report()["panel"], "prize");
     EXPECT_EQ(s.report()["wallet"], 107 + 7 * m) << "the run's gems join the live wallet when the panel opens";
     EXPECT_EQ(PlayerPrefs::getInt("Gem", 0), 100);
-    UIManager::Instance->AddGem(4, true);  // prize shares arriving
-    UIManager::Instance->AddGem(4, true);
+    // Three boxes open one at a time; six icons each fly to the wallet and credit a sixth.
+    int credited = 0;
+    for (int b = 0; b < 3; ++b) {
+        press(s, "PrizePanel/Card/Boxes/Box" + std::to_string(b));
+        s.seconds(0.5);
+        const std::string shown = hudObject(s.world(), "PrizePanel/Card/Boxes/Box" + std::to_string(b) + "/Amount")
+                                      ->getComponent<Text>()->text;
+        ASSERT_FALSE(shown.empty()) << "box " << b << " shows its prize once open";
+        const int prize = std::stoi(shown);
+        EXPECT_TRUE(prize == 25 || prize == 50 || prize == 75 || prize == 100) << prize;
+        credited += prize / 6 * 6;
+    }
+    EXPECT_FALSE(hudObject(s.world(), "PrizePanel/Card/Buttons")->activeSelf()) << "the finish control waits 2.5 s";
+    s.seconds(2.5);
+    EXPECT_EQ(s.report()["wallet"], 107 + 7 * m + credited) << "every icon has landed";
+    EXPECT_EQ(PlayerPrefs::getInt("Gem", 0), 100) << "not saved until the panel closes";
     press(s, "PrizePanel/Card/Buttons/CloseBtn");
     s.frames(1);
-    EXPECT_EQ(PlayerPrefs::getInt("Gem", 0), 115 + 7 * m);
+    EXPECT_EQ(PlayerPrefs::getInt("Gem", 0), 107 + 7 * m + credited);
     EXPECT_EQ(s.report()["level"], 16);
     EXPECT_EQ(s.report()["scene_index"], last);
     const int seed = PlayerPrefs::getInt("SelectedSeed", -1);
