@@ -112,6 +112,9 @@ int main(int argc, char** argv) {
         return sdk::listNotifications(o.dataDir.empty() ? defaultDataDir() : o.dataDir,
                                       sdk::ServiceStandIns::iconDir(contentDir), systemLocalNow(), std::cout, std::cerr);
     }
+#if SR_WEB
+    return runWeb(o);
+#endif
     if (o.headless && o.screenshot.empty()) return runHeadless(o);
     return runWindowed(o);
 }

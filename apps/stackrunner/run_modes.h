@@ -8,4 +8,7 @@ int runHeadless(const Options& options);
 int runWindowed(const Options& options);
 // A top-down picture of a level's track (--png), and its counts on stdout as one JSON line.
 int runMapCommand(const Options& options);
+// The game in a browser page (the emscripten build): returns to the browser, which then calls
+// the frames.
+int runWeb(const Options& options);
 }  // namespace sr::app

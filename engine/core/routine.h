@@ -7,7 +7,19 @@
 //       for (float t = 0; t < duration; t += ...) { ...; co_await NextFixedStep{}; }
 //   }
 
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// libc++ 13 (the browser build's) has them only as the Coroutines TS, which clang 14 still
+// accepts under the standard names.
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::coroutine_traits;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace std
+#endif
 #include <exception>
 
 namespace sr {

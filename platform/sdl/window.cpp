@@ -13,6 +13,9 @@ namespace sr::platform {
 namespace {
 
 bool haveDisplay() {
+#ifdef __EMSCRIPTEN__
+    return true;  // the page's canvas
+#endif
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
@@ -190,6 +193,12 @@ void Window::pollEvents(Input& input, WindowEvents& events) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED: events.focusGained = true; break;
                     case SDL_WINDOWEVENT_MINIMIZED: events.minimized = true; break;
                     case SDL_WINDOWEVENT_RESTORED: events.restored = true; break;
+                    // A browser tab going out of sight (and back).
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        events.minimized = true;
+                        releasePointer(input);
+                        break;
+                    case SDL_WINDOWEVENT_SHOWN: events.restored = true; break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED: {
                         const glm::ivec2 d = drawableSize();
                         input.setScreenSize(d.x, d.y);
