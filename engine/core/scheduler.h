@@ -3,7 +3,6 @@
 // (World::startRoutine). The world owns one and drives it at fixed points of the frame (see
 // docs/frame-order.md); its owners' lifetimes end their calls and routines.
 
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <string>

@@ -140,7 +140,8 @@ let firstLoadSaves = null;
 
 test('the page starts, a tap and a drag play the run, and the picture matches the golden', async () => {
   const t0 = Date.now();
-  const { page, problems, bytes } = await open('frames=manual&args=' + encodeURIComponent('--dt 0.0166666667'));
+  const { page, problems, bytes } = await open('frames=manual&args=' +
+    encodeURIComponent('--scene-file /fixtures/tap_drag.json --dt 0.0166666667'));
   measured.readyWallMs = Date.now() - t0;
   measured.firstFrameMs = Math.round(await page.evaluate(() => window.stackrunner.firstFrameMs));
   measured.downloadBytes = bytes();
