@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -94,7 +95,13 @@ int runWeb(const Options& options) {
     glm::ivec2 size = run->window->drawableSize();
     run->options.width = size.x;
     run->options.height = size.y;
-    if (!run->app.start(run->options, error)) {
+    bool started = false;
+    try {
+        started = run->app.start(run->options, error);
+    } catch (const std::exception& e) {
+        error = std::string("stopped by an error while starting: ") + e.what();
+    }
+    if (!started) {
         std::cerr << "stackrunner: " << error << (error.empty() || error.back() == '\n' ? "" : "\n");
         return 2;
     }
@@ -104,7 +111,15 @@ int runWeb(const Options& options) {
     run->last = platform::web::nowSeconds();
     // The run lives as long as the page.
     g_run = run.release();
-    platform::web::runFrames([] { g_run->frame(); });
+    platform::web::runFrames([] {
+        // On the desktop an escaping exception ends the program with its message; a page would
+        // show only a number, so say what it was and stop the frames.
+        try {
+            g_run->frame();
+        } catch (const std::exception& e) {
+            platform::web::stopWithError(std::string("stackrunner: stopped by an error: ") + e.what());
+        }
+    });
     return 0;
 }
 
@@ -121,6 +136,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* sr_web_saved_progress() {
             out[e.key] = std::get<std::string>(e.value);
     }
     std::string text = out.dump();
+    char* p = static_cast<char*>(malloc(text.size() + 1));
+    if (p) memcpy(p, text.c_str(), text.size() + 1);
+    return p;
+}
+
+// The run's report (as --report writes it): frames, game time, scene, the run's state.
+extern "C" EMSCRIPTEN_KEEPALIVE char* sr_web_report() {
+    std::string text = sr::app::g_run ? sr::app::g_run->app.report().dump() : "null";
     char* p = static_cast<char*>(malloc(text.size() + 1));
     if (p) memcpy(p, text.c_str(), text.size() + 1);
     return p;

@@ -44,6 +44,10 @@ GLuint GlesRenderer::Impl::textureFor(const render::TexturePtr& tex) {
 }
 
 void GlesRenderer::Impl::fenceFrame() {
+#ifdef __EMSCRIPTEN__
+    // WebGL cannot block on a fence (its longest wait is 0); the browser paces the frames.
+    return;
+#endif
     if (inFlightCount == kMaxFramesInFlight) {
         glDeleteSync(inFlight[inFlightHead]);  // cannot happen while framesInFlight < the ring
         inFlightHead = (inFlightHead + 1) % kMaxFramesInFlight;

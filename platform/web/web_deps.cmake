@@ -32,3 +32,8 @@ sr_web_lib(glm::glm)
 # libc++ 13 has coroutines only as the Coroutines TS (see engine/core/routine.h); clang 14 warns
 # about that on every use.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
+
+# The game catches exceptions (JSON and number parsing among them); emscripten turns them off
+# unless asked, and a throw then aborts the page.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)

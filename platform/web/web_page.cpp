@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <string>
 #include <utility>
 
 extern "C" void sr_web_keep_sdl_helpers();  // library.js
@@ -42,6 +43,16 @@ void runFrames(std::function<void()> frame) {
 
 void stepFrames(int n) {
     for (int i = 0; i < n; ++i) runOne(nullptr);
+}
+
+void stopWithError(const std::string& message) {
+    emscripten_cancel_main_loop();
+    frameCallback() = nullptr;
+    EM_ASM({
+        var text = UTF8ToString($0);
+        console.error(text);
+        if (Module['onAbort']) Module['onAbort'](text);
+    }, message.c_str());
 }
 
 double nowSeconds() { return emscripten_get_now() / 1000.0; }

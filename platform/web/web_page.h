@@ -27,6 +27,9 @@ void runFrames(std::function<void()> frame);
 // Runs the frame callback n times now (manual frames).
 void stepFrames(int n);
 
+// Stops the frames and shows `message` on the page (and its log).
+void stopWithError(const std::string& message);
+
 // The page's clock in seconds.
 double nowSeconds();
 // Tells the page (and its tests) the first frame is on the canvas.

@@ -135,6 +135,19 @@ const savedProgress = (page) => page.evaluate(() => {
   return JSON.parse(text);
 });
 
+const report = (page) => page.evaluate(() => {
+  const p = Module._sr_web_report();
+  const text = UTF8ToString(p);
+  Module._free(p);
+  return JSON.parse(text);
+});
+// The tab going out of sight and back, as the browser tells the page.
+const setHidden = (page, hidden) => page.evaluate((h) => {
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+  document.dispatchEvent(new Event('visibilitychange'));
+}, hidden);
+
 let marker = 0;
 let firstLoadSaves = null;
 
@@ -183,6 +196,17 @@ test('the page starts, a tap and a drag play the run, and the picture matches th
   assert.ok(result.share <= kMaxDifferentShare,
     `the picture differs from ${path.relative(root, goldenFile)} in ${(result.share * 100).toFixed(2)}% of pixels ` +
     `(allowed ${kMaxDifferentShare * 100}%)${result.reason ? ': ' + result.reason : ''}; see build-web/test-out/`);
+
+  // A hidden tab holds the game (a phone's browser may keep the page running).
+  const t0Game = (await report(page)).time;
+  await setHidden(page, true);
+  await step(page, 30);
+  const tHidden = (await report(page)).time;
+  await setHidden(page, false);
+  await step(page, 30);
+  const tShown = (await report(page)).time;
+  assert.ok(tHidden - t0Game < 0.05, `game time ran on while the tab was hidden (${t0Game} -> ${tHidden})`);
+  assert.ok(tShown - tHidden > 0.3, `game time did not go on when the tab came back (${tHidden} -> ${tShown})`);
 
   // A save through the game's own store is copied to IndexedDB by the write itself.
   marker = 1000 + Math.floor(Math.random() * 100000);
