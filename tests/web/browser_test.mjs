@@ -195,7 +195,8 @@ test('the page starts, a tap and a drag play the run, and the picture matches th
   if (result.diff) fs.writeFileSync(path.join(outDir, 'tap-drag.diff.png'), PNG.sync.write(result.diff));
   assert.ok(result.share <= kMaxDifferentShare,
     `the picture differs from ${path.relative(root, goldenFile)} in ${(result.share * 100).toFixed(2)}% of pixels ` +
-    `(allowed ${kMaxDifferentShare * 100}%)${result.reason ? ': ' + result.reason : ''}; see build-web/test-out/`);
+    `(allowed ${kMaxDifferentShare * 100}%)${result.reason ? ': ' + result.reason : ''}; see build-web/test-out/ ` +
+    '(a deliberate change of the look: SR_UPDATE_GOLDEN=1 scripts/web-test writes the golden anew)');
 
   // A hidden tab holds the game (a phone's browser may keep the page running).
   const t0Game = (await report(page)).time;
