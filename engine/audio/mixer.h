@@ -41,6 +41,8 @@ public:
         bool playing = true;
     };
 
+    // Room for a run's worth of voices up front, so playing a sound does not allocate.
+    SilentMixer() { voices_.reserve(256); }
     VoiceId startVoice(const AudioClipPtr& clip, float volume, bool loop) override;
     void setVoiceVolume(VoiceId voice, float volume) override;
     void stopVoice(VoiceId voice) override;

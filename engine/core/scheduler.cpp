@@ -58,15 +58,18 @@ bool Scheduler::isInvoking(const Component& target, const std::string& op) const
 }
 
 void Scheduler::runDueCalls(double now) {
-    // Calls scheduled by the calls below wait for a later frame even with zero delay.
-    std::vector<DelayedCall> keep;
+    // Calls scheduled by the calls below wait for a later frame even with zero delay. The
+    // waiting calls move to a second list that swaps with the first, so both keep their storage.
+    waiting_.clear();
     runningCalls_.clear();
     for (auto& c : calls_) {
         if (!c.target) continue;  // its owner is gone: cancelled
-        (c.due <= now ? runningCalls_ : keep).push_back(std::move(c));
+        (c.due <= now ? runningCalls_ : waiting_).push_back(std::move(c));
     }
-    calls_ = std::move(keep);
-    std::stable_sort(runningCalls_.begin(), runningCalls_.end(), [](const DelayedCall& a, const DelayedCall& b) {
+    std::swap(calls_, waiting_);
+    waiting_.clear();
+    // Sequence numbers are unique, so a plain sort is stable here (and needs no buffer).
+    std::sort(runningCalls_.begin(), runningCalls_.end(), [](const DelayedCall& a, const DelayedCall& b) {
         return a.due != b.due ? a.due < b.due : a.seq < b.seq;
     });
     for (runningCallIndex_ = 0; runningCallIndex_ < runningCalls_.size(); ++runningCallIndex_) {

@@ -71,6 +71,7 @@ private:
     const Clock& clock_;
     std::vector<DelayedCall> calls_;
     std::vector<DelayedCall> runningCalls_;  // the due calls of this frame, while they run
+    std::vector<DelayedCall> waiting_;       // runDueCalls' second list, kept for its storage
     size_t runningCallIndex_ = 0;
     uint64_t nextCallSeq_ = 1;
     std::vector<std::unique_ptr<RoutineEntry>> routines_;

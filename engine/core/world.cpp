@@ -15,7 +15,8 @@ int orderOf(const Component* c) {
 
 // Execution order, then creation order; handles that went empty sort first and are skipped.
 void World::sortByExecutionOrder(std::vector<Handle<Component>>& list) {
-    std::stable_sort(list.begin(), list.end(), [](const Handle<Component>& a, const Handle<Component>& b) {
+    // Creation numbers are unique, so a plain sort keeps the order stable (and needs no buffer).
+    std::sort(list.begin(), list.end(), [](const Handle<Component>& a, const Handle<Component>& b) {
         Component* ca = a.get();
         Component* cb = b.get();
         if (!ca || !cb) return cb != nullptr && ca == nullptr;
@@ -37,6 +38,15 @@ World::~World() {
 }
 
 // --- objects ---
+
+const std::vector<Component*>& World::indexType(size_t slot, bool (*matches)(const Component*)) const {
+    // Once per type and world: every component there is, in creation order.
+    std::vector<Component*> all;
+    for (auto& o : objects_)
+        for (auto& c : o->components()) all.push_back(c.get());
+    std::sort(all.begin(), all.end(), [](const Component* a, const Component* b) { return a->creationSeq_ < b->creationSeq_; });
+    return index_.make(slot, matches, all);
+}
 
 GameObject* World::createObject(std::string name, Transform* parent) {
     auto obj = std::make_unique<GameObject>(*this, std::move(name));
@@ -121,8 +131,11 @@ void World::endCreation() {
     if (--creationDepth_ > 0) return;
     // Hold the batch open while callbacks run, so objects they create join the walk below.
     ++creationDepth_;
+    // Batches swap with the pending list instead of taking it, so neither loses its storage;
+    // a nested end (depth above 0 here) returns at once and cannot reach the batch in use.
+    std::vector<Handle<Component>>& batch = awakeBatch_;
     while (!pendingAwake_.empty()) {
-        auto batch = std::move(pendingAwake_);
+        std::swap(batch, pendingAwake_);
         pendingAwake_.clear();
         sortByExecutionOrder(batch);
         for (auto& h : batch) {
@@ -140,12 +153,14 @@ void World::endCreation() {
             }
         }
     }
+    batch.clear();
     --creationDepth_;
 }
 
 void World::componentAttached(Component* c) {
     c->creationSeq_ = nextSeq_++;
     behaviours_.push_back(c);
+    index_.added(c);
     behavioursDirty_ = true;
     if (c->owner_->activeInHierarchy()) queueActivation(c);
 }
@@ -400,6 +415,7 @@ void World::destroyComponentsNow(std::vector<Handle<Component>> comps) {
         cancelInvoke(*c);
         stopAllRoutines(*c);
         std::erase(behaviours_, c);
+        index_.removed(c);
         std::erase_if(o->components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
 }
@@ -454,6 +470,7 @@ void World::destroyObjectsNow(const std::vector<Handle<GameObject>>& queued) {
     // Calls and routines of what goes are cancelled; nothing of it is walked again.
     scheduler_.cancelOwnedBy([](const Component& c) { return c.owner_->dying_; });
     std::erase_if(behaviours_, [](Component* c) { return c->owner_->dying_; });
+    index_.removeIf([](Component* c) { return c->owner_->dying_; });
     // A dying object under a parent that stays leaves it.
     for (GameObject* o : dying) {
         Transform* p = o->transform().parent();

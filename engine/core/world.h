@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/component_index.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
 #include "engine/core/prefab.h"
@@ -55,21 +56,41 @@ public:
     std::vector<GameObject*> roots() const;
     const std::vector<std::unique_ptr<GameObject>>& allObjects() const { return objects_; }
 
+    // Every live component of type T (or derived from it), active or not, in creation order,
+    // without walking the world: what per-frame code walks. Check the component's flags.
+    template <class T>
+    ComponentList<T> componentsOfType() const {
+        const size_t slot = ComponentIndex::slotOf<T>();
+        const std::vector<Component*>* items = index_.find(slot);
+        if (!items)
+            items = &indexType(slot, [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
+        return ComponentList<T>(items);
+    }
+    // The components of type T that are not being destroyed (and, unless asked, are on active
+    // objects), as a fresh vector: for code that runs once, not every frame.
     template <class T>
     std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (auto& o : objects_) {
-            if (o->destroyRequested()) continue;
-            if (!includeInactive && !o->activeInHierarchy()) continue;
-            for (auto& c : o->components())
-                if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested()) out.push_back(t);
+        const ComponentList<T> list = componentsOfType<T>();
+        for (size_t i = 0; i < list.size(); ++i) {
+            T* t = list[i];
+            const Component* c = list.component(i);
+            if (c->destroyRequested() || c->gameObject().destroyRequested()) continue;
+            if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
+            out.push_back(t);
         }
         return out;
     }
     template <class T>
     T* findObjectOfType(bool includeInactive = false) const {
-        auto all = findObjectsOfType<T>(includeInactive);
-        return all.empty() ? nullptr : all.front();
+        const ComponentList<T> list = componentsOfType<T>();
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Component* c = list.component(i);
+            if (c->destroyRequested() || c->gameObject().destroyRequested()) continue;
+            if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
+            return list[i];
+        }
+        return nullptr;
     }
 
     // Creation batches: components created inside get awake/onEnable when the outermost batch
@@ -165,12 +186,15 @@ private:
     Random random_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
+    mutable ComponentIndex index_;
+    const std::vector<Component*>& indexType(size_t slot, bool (*matches)(const Component*)) const;
     std::vector<Component*> behaviours_;  // sorted by execution order, creation order
     bool behavioursDirty_ = false;
     uint64_t nextSeq_ = 1;
 
     int creationDepth_ = 0;
     std::vector<Handle<Component>> pendingAwake_;
+    std::vector<Handle<Component>> awakeBatch_;  // endCreation's batch, kept for its storage
     std::vector<Handle<Component>> pendingStart_;
     // Handles: an entry may go with an object destroyed earlier in the same pass.
     std::vector<Handle<GameObject>> destroyQueue_;

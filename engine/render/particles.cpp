@@ -70,6 +70,8 @@ void ParticleEmitter::emit(int n) {
 
 void ParticleEmitter::emitOne() {
     if (int(particles_.size()) >= std::max(0, maxParticles)) return;
+    // Room for the most there can be, once: a playing emitter allocates no more.
+    if (particles_.capacity() < size_t(maxParticles)) particles_.reserve(size_t(maxParticles));
     Particle p{};
     glm::vec3 dir(0, 0, 1), pos(0.0f);
     switch (shape) {

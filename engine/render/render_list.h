@@ -77,7 +77,8 @@ struct CameraView {
     bool drawSky = true;
 };
 
-// A trail as a ribbon through points, oldest first, facing the camera.
+// A trail as a ribbon through points, oldest first, facing the camera; fewer than two points
+// draw nothing.
 struct TrailDraw {
     std::vector<glm::vec3> points;
     float width = 0.5f;

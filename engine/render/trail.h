@@ -4,7 +4,7 @@
 // seconds drop off. Colours run from startColor at the object to endColor at the oldest point and
 // may be changed at run time.
 
-#include <deque>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -23,12 +23,12 @@ public:
     float minVertexDistance = 0.1f;
     bool emitting = true;
 
-    void clear() { points_.clear(); }
+    void clear() { head_ = count_ = 0; }
     // Called by the EffectsSystem once a frame with the game time.
     void sample(double now);
     // The ribbon as drawn: the stored points, oldest first, then the object's position.
     bool draw(render::TrailDraw& out) const;
-    size_t pointCount() const { return points_.size(); }
+    size_t pointCount() const { return count_; }
 
     void onEnable() override { clear(); }
     unsigned frameCallbacks() const override { return 0; }
@@ -39,7 +39,12 @@ private:
         glm::vec3 position;
         double time;
     };
-    std::deque<Point> points_;
+    // The points, oldest first, in a ring that keeps its storage: a trail in steady motion
+    // allocates nothing.
+    const Point& point(size_t i) const { return ring_[(head_ + i) % ring_.size()]; }
+    void pushPoint(const Point& p);
+    std::vector<Point> ring_;
+    size_t head_ = 0, count_ = 0;
 };
 
 }  // namespace sr

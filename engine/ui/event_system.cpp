@@ -9,17 +9,33 @@
 
 namespace sr {
 
+void canvasesInDrawOrder(World& world, std::vector<Canvas*>& out) {
+    out.clear();
+    for (Canvas* c : world.componentsOfType<Canvas>())
+        if (!c->destroyRequested() && c->isActiveAndEnabled() && rootCanvasOf(c->gameObject()) == c) out.push_back(c);
+    // Insertion sort: stable like stable_sort, with no buffer to allocate, and there are few.
+    for (size_t i = 1; i < out.size(); ++i)
+        for (size_t j = i; j > 0 && out[j]->sortingOrder < out[j - 1]->sortingOrder; --j) std::swap(out[j], out[j - 1]);
+}
+
 std::vector<Canvas*> canvasesInDrawOrder(World& world) {
     std::vector<Canvas*> out;
-    for (Canvas* c : world.findObjectsOfType<Canvas>())
-        if (c->isActiveAndEnabled() && rootCanvasOf(c->gameObject()) == c) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    canvasesInDrawOrder(world, out);
     return out;
 }
 
 std::vector<GameObject*> raycastUi(World& world, glm::vec2 screen) {
+    std::vector<GameObject*> chain;
+    std::vector<Canvas*> canvases;
+    raycastUi(world, screen, chain, canvases);
+    return chain;
+}
+
+void raycastUi(World& world, glm::vec2 screen, std::vector<GameObject*>& chain, std::vector<Canvas*>& canvases) {
+    chain.clear();
     GameObject* top = nullptr;
-    for (Canvas* canvas : canvasesInDrawOrder(world)) {
+    canvasesInDrawOrder(world, canvases);
+    for (Canvas* canvas : canvases) {
         walkCanvas(*canvas, [&](GameObject& o, const UiFrame& f) {
             if (!f.rect.contains(screen)) return;
             for (auto& c : o.components()) {
@@ -31,14 +47,12 @@ std::vector<GameObject*> raycastUi(World& world, glm::vec2 screen) {
             }
         });
     }
-    std::vector<GameObject*> chain;
-    if (!top) return chain;
+    if (!top) return;
     Canvas* root = rootCanvasOf(*top);
     for (Transform* t = &top->transform(); t; t = t->parent()) {
         chain.push_back(&t->gameObject());
         if (root && &t->gameObject() == &root->gameObject()) break;
     }
-    return chain;
 }
 
 namespace {
@@ -62,12 +76,14 @@ void EventSystem::send(GameObject* o, PointerEventKind kind, const PointerEvent&
     if (!o || !o->activeInHierarchy()) return;
     PointerEvent e = base;
     e.kind = kind;
-    // A handler may add or remove components: collect first.
-    std::vector<Handle<Component>> targets;
+    // A handler may add or remove components: collect first, on top of what an outer send
+    // collected (a handler may send too), and read back by index.
+    const size_t first = targets_.size();
     for (auto& c : o->components())
-        if (handles(*c, kind)) targets.emplace_back(c.get());
-    for (auto& h : targets)
-        if (Component* c = h.get(); c && handles(*c, kind)) dynamic_cast<PointerHandler*>(c)->onPointerEvent(e);
+        if (handles(*c, kind)) targets_.emplace_back(c.get());
+    for (size_t i = first; i < targets_.size(); ++i)
+        if (Component* c = targets_[i].get(); c && handles(*c, kind)) dynamic_cast<PointerHandler*>(c)->onPointerEvent(e);
+    targets_.resize(first);
 }
 
 void EventSystem::update() {
@@ -79,7 +95,9 @@ void EventSystem::update() {
     if (!pointerSeen_) lastPos_ = pos;
     pointerSeen_ = true;
 
-    std::vector<GameObject*> chain = raycastUi(world(), pos);
+    // Kept between frames: a held pointer raycasts every frame.
+    std::vector<GameObject*>& chain = chain_;
+    raycastUi(world(), pos, chain, canvases_);
     PointerEvent base;
     base.position = pos;
     base.delta = pos - lastPos_;
@@ -87,7 +105,8 @@ void EventSystem::update() {
     base.hit = chain.empty() ? nullptr : chain.front();
 
     // Enter and exit, deepest first.
-    std::vector<GameObject*> old;
+    std::vector<GameObject*>& old = old_;
+    old.clear();
     for (auto& h : hovered_)
         if (GameObject* o = h.get()) old.push_back(o);
     for (GameObject* o : old)

@@ -21,10 +21,13 @@ namespace sr {
 
 class TypeRegistry;
 class World;
+class Canvas;
 
 // The object chain under a screen point: the topmost raycast-target graphic's object, then its
 // ancestors up to its canvas. Empty when nothing is hit.
 std::vector<GameObject*> raycastUi(World& world, glm::vec2 screen);
+// The same into `chain`, with `canvases` as scratch; both keep their storage.
+void raycastUi(World& world, glm::vec2 screen, std::vector<GameObject*>& chain, std::vector<Canvas*>& canvases);
 
 class EventSystem : public Component {
 public:
@@ -44,6 +47,9 @@ private:
     GameObject* nearestHandling(const std::vector<GameObject*>& chain, PointerEventKind kind) const;
 
     std::vector<Handle<GameObject>> hovered_;
+    std::vector<GameObject*> chain_, old_;
+    std::vector<Canvas*> canvases_;
+    std::vector<Handle<Component>> targets_;
     std::vector<Handle<GameObject>> pressChain_;
     Handle<GameObject> pressed_, clickTarget_, dragTarget_;
     glm::vec2 lastPos_{0.0f}, pressPos_{0.0f};

@@ -20,9 +20,21 @@ bool UiCall::invoke(World& world) const {
 }
 
 void invokeAll(World& world, const std::vector<UiCall>& calls) {
-    // A call may change the list's owner (deactivate a panel...): walk a copy.
-    std::vector<UiCall> copy = calls;
-    for (auto& c : copy) c.invoke(world);
+    if (calls.empty()) return;
+    // A call may change the list's owner (deactivate a panel...): walk a copy. The copies are
+    // kept per nesting depth (a call may press another button), and assigning into a kept copy
+    // reuses its storage, so hovering and pressing allocate nothing in steady play.
+    static thread_local std::vector<std::vector<UiCall>> copies;
+    static thread_local size_t depth = 0;
+    if (copies.size() <= depth) copies.resize(depth + 1);
+    const size_t mine = depth++;
+    copies[mine] = calls;
+    for (size_t i = 0; i < copies[mine].size(); ++i) {
+        UiCall call = std::move(copies[mine][i]);
+        call.invoke(world);
+        copies[mine][i] = std::move(call);
+    }
+    --depth;
 }
 
 bool FieldCodec<UiCall>::read(const json& j, UiCall& v, LoadContext& ctx, std::string& err) {

@@ -9,7 +9,9 @@
 namespace sr {
 
 void buildUiDraws(World& world, std::vector<render::UiDraw>& out) {
-    for (Canvas* canvas : canvasesInDrawOrder(world)) {
+    static thread_local std::vector<Canvas*> canvases;  // kept: no allocation per frame
+    canvasesInDrawOrder(world, canvases);
+    for (Canvas* canvas : canvases) {
         walkCanvas(*canvas, [&](GameObject& o, const UiFrame& f) {
             for (auto& c : o.components()) {
                 if (!c->enabled() || c->destroyRequested()) continue;

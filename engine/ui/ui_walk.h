@@ -13,6 +13,8 @@ namespace sr {
 class World;
 
 std::vector<Canvas*> canvasesInDrawOrder(World& world);
+// The same into `out`, reusing its storage.
+void canvasesInDrawOrder(World& world, std::vector<Canvas*>& out);
 
 // Calls visit(GameObject&, const UiFrame&) for every active object under the canvas, the canvas
 // object included.
