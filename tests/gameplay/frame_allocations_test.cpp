@@ -22,7 +22,7 @@ class SteadyPlay : public ::testing::TestWithParam<AllocCase> {};
 
 TEST_P(SteadyPlay, MakesNoHeapAllocationsPerFrame) {
     const AllocCase& c = GetParam();
-    Scenario s("#1", c.input, c.name);
+    Scenario s(std::string(SR_CONTENT_DIR) + "/scenes/test_track.json", c.input, c.name);
     ASSERT_TRUE(s.started());
     s.seconds(c.seconds);
     const json r = s.report();
