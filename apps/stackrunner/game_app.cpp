@@ -146,7 +146,7 @@ void GameApp::frame(float dt) {
     const uint64_t allocsBefore = allocationCount();
     const bool counted = world_->clock().time >= 1.0;
     if (hasScript_) script_.feed(world_->clock().time, world_->input());
-    steering_.feed(world_->input(), dt);
+    if (!menuOpen()) steering_.feed(world_->input(), dt);
     world_->clock().realTime += dt;
     auto t0 = std::chrono::steady_clock::now();
     world_->frame(dt);
@@ -173,6 +173,27 @@ void GameApp::frame(float dt) {
 void GameApp::pause(bool paused) {
     world_->appPause(paused);
     systems_->pauseAudio(paused);
+}
+
+void GameApp::setMenu(bool open) {
+    if (open == menuOpen()) return;
+    if (open) {
+        std::string err;
+        PrefabRef prefab = content_->prefab("ui/pause_menu", &err);
+        if (!prefab) {
+            Log::error("pause overlay: " + err);
+            return;
+        }
+        menuSavedScale_ = world_->clock().timeScale;
+        world_->clock().timeScale = 0.0f;
+        systems_->pauseAudio(true);
+        menu_ = world_->instantiate(*prefab);
+    } else {
+        world_->destroy(menu_);
+        menu_ = nullptr;
+        world_->clock().timeScale = menuSavedScale_;
+        systems_->pauseAudio(false);
+    }
 }
 
 void GameApp::toggleMute() {

@@ -44,6 +44,10 @@ public:
     // The window's lifecycle: the game and its sound pause while the app is away.
     void pause(bool paused);
     void toggleMute();
+    bool muted() const { return muted_; }
+    // The desktop's pause overlay: game time and sound stop under it, and go on when it closes.
+    void setMenu(bool open);
+    bool menuOpen() const { return menu_ != nullptr; }
     // Sound goes to the real device (when one opens) instead of the silent mixer.
     void setAudioOutput(bool device);
     // A game controller's left stick, sideways, -1 to 1: steers like the arrow keys.
@@ -79,6 +83,8 @@ private:
     render::RenderStats renderStats_;
     bool hasRenderStats_ = false;
     bool muted_ = false;
+    GameObject* menu_ = nullptr;
+    float menuSavedScale_ = 1.0f;
 };
 
 std::string defaultContentDir();

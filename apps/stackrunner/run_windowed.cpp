@@ -80,6 +80,8 @@ int runWindowed(const Options& options) {
         void toggleOverlay() override { renderer.toggleOverlay(); }
         bool screenshot(const std::string& path, std::string& err) override { return renderer.screenshot(path, err); }
         void setStick(float x) override { app.setStick(x); }
+        void toggleMenu() override { app.setMenu(!app.menuOpen()); }
+        bool menuOpen() override { return app.menuOpen(); }
         int targetFrameRate() override { return app.world().clock().targetFrameRate; }
     } client(app, sceneRenderer, *renderer);
     platform::LoopSettings loop;

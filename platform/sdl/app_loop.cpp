@@ -22,6 +22,8 @@ bool runLoop(Window& window, LoopClient& client, const LoopSettings& settings, s
         window.pollEvents(client.input(), ev);
         if (ev.quitRequested) break;
         if (ev.overlayToggled) client.toggleOverlay();
+        if (ev.menuToggled && !shooting) client.toggleMenu();
+        if (ev.quitKey && client.menuOpen()) break;
         if (ev.muteToggled) client.toggleMute();
         if (ev.pauseRequested() && !paused && !shooting) {
             paused = true;

@@ -31,6 +31,9 @@ public:
     virtual int targetFrameRate() = 0;
     // The game controller's stick, sideways, each frame before it runs.
     virtual void setStick(float /*x*/) {}
+    // The pause overlay (Esc): open or close it; Q quits while it is open.
+    virtual void toggleMenu() {}
+    virtual bool menuOpen() { return false; }
 };
 
 struct LoopSettings {

@@ -152,7 +152,14 @@ void Window::handleKey(const std::string& name, bool down, bool repeat, Input& i
     }
     if (repeat) return;
     input.keyDown(name);
+#if defined(__EMSCRIPTEN__) || defined(__ANDROID__)
     if (name == "escape" || name == "ac back") events.quitRequested = true;
+#else
+    // On the desktop Esc pauses under an overlay instead of leaving at once.
+    if (name == "escape") events.menuToggled = true;
+    if (name == "ac back") events.quitRequested = true;
+    if (name == "q") events.quitKey = true;
+#endif
     if (name == "m") events.muteToggled = true;
     if (name == "f3") events.overlayToggled = true;
     if (name == "f12") events.screenshotRequested = true;

@@ -40,7 +40,9 @@ struct WindowConfig {
 // What happened to the app since the last poll. Flags are set, never cleared, by pollEvents, so
 // the caller resets the struct (or makes a fresh one) each frame.
 struct WindowEvents {
-    bool quitRequested = false;    // window closed or Escape
+    bool quitRequested = false;    // window closed (or Back on a phone)
+    bool menuToggled = false;      // Escape: the pause overlay opens or closes (desktop)
+    bool quitKey = false;          // Q, which quits from the pause overlay
     bool focusLost = false;
     bool focusGained = false;
     bool minimized = false;        // or sent to the background on a phone

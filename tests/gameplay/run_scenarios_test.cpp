@@ -159,6 +159,23 @@ TEST(Run, TheStickSteersLikeTheKeysAndRestsInsideItsDeadZone) {
     EXPECT_LT(s.report()["graphics_x"].get<float>(), -0.3f);
 }
 
+TEST(Run, ThePauseOverlayStopsGameTimeAndClosingItGoesOn) {
+    Scenario s("flat.json", tap(0.05));
+    s.seconds(0.5);
+    const double t0 = s.report()["time"].get<double>();
+    const float z0 = s.report()["player"][2].get<float>();
+    s.app().setMenu(true);
+    ASSERT_TRUE(s.app().menuOpen());
+    s.seconds(1.0);
+    EXPECT_NEAR(s.report()["time"].get<double>(), t0, 1e-9);
+    EXPECT_NEAR(s.report()["player"][2].get<float>(), z0, 1e-5f);
+    s.app().setMenu(false);
+    EXPECT_FALSE(s.app().menuOpen());
+    s.seconds(0.5);
+    EXPECT_NEAR(s.report()["time"].get<double>(), t0 + 0.5, 1e-3);
+    EXPECT_GT(s.report()["player"][2].get<float>(), z0 + 0.2f * s.player()->FrwdMoveSpeed);
+}
+
 TEST(Run, APressBeforeTheRunStartsIsNoDragEvenWhileHeldAfterTheStart) {
     Scenario s("flat.json", json::array({{{"t", 0.0}, {"type", "down"}, {"x", 300}, {"y", 500}}}));
     s.frames(3);
