@@ -148,10 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"MouseEchoedAsTouchCountsOnce",
                   {finger(SDL_FINGERDOWN, SDL_MOUSE_TOUCHID, 0, 0.9f, 0.9f)},
                   [](const Input& in, const WindowEvents&) { EXPECT_FALSE(in.pointerWentDown()); }},
-        EventCase{"EscapeAsksToQuit", {keyEvent(SDL_KEYDOWN, SDLK_ESCAPE)},
+        EventCase{"EscapeTogglesThePauseOverlayAndDoesNotQuit", {keyEvent(SDL_KEYDOWN, SDLK_ESCAPE)},
                   [](const Input& in, const WindowEvents& ev) {
-                      EXPECT_TRUE(ev.quitRequested);
+                      EXPECT_TRUE(ev.menuToggled);
+                      EXPECT_FALSE(ev.quitRequested);
                       EXPECT_TRUE(in.keyWentDown("escape"));
+                  }},
+        EventCase{"QIsTheOverlaysQuitKey", {keyEvent(SDL_KEYDOWN, SDLK_q)},
+                  [](const Input&, const WindowEvents& ev) {
+                      EXPECT_TRUE(ev.quitKey);
+                      EXPECT_FALSE(ev.quitRequested);
                   }},
         EventCase{"ClosingTheWindowAsksToQuit", {windowEvent(SDL_WINDOWEVENT_CLOSE)},
                   [](const Input&, const WindowEvents& ev) { EXPECT_TRUE(ev.quitRequested); }},
