@@ -381,8 +381,12 @@ TEST(Program, DamagedSavesExitCodesAndMessages) {
             EXPECT_TRUE(slurp(aside[0]) == before) << c.name << ": the kept file differs";
         } else {
             EXPECT_TRUE(aside.empty()) << c.name << ": moved aside";
-            if (c.file == File::KeptInPlace && c.code != 0) EXPECT_TRUE(slurp(db) == before) << c.name << ": changed";
-            if (c.asAnotherUser) EXPECT_TRUE(slurp(db) == before || !root) << c.name << ": changed";
+            if (c.file == File::KeptInPlace && c.code != 0) {
+                EXPECT_TRUE(slurp(db) == before) << c.name << ": changed";
+            }
+            if (c.asAnotherUser) {
+                EXPECT_TRUE(slurp(db) == before || !root) << c.name << ": changed";
+            }
         }
         fs::permissions(d, fs::perms::all);
         if (fs::exists(db)) fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write);

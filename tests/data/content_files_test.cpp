@@ -54,7 +54,9 @@ TEST_F(ContentFiles, PathsStayInsideTheContentFolder) {
         std::string err;
         bool ok = confinedPath(root, c.path, out, err);
         EXPECT_EQ(ok, *c.message == 0) << c.path << ": " << err;
-        if (*c.message) EXPECT_NE(err.find(c.message), std::string::npos) << c.path << ": " << err;
+        if (*c.message) {
+            EXPECT_NE(err.find(c.message), std::string::npos) << c.path << ": " << err;
+        }
     }
 }
 

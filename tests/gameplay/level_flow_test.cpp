@@ -363,7 +363,9 @@ TEST_P(Boot, LoadsTheSceneOfTheSavedLevel) {
     s.seconds(1.1);
     const int last = s.report()["scene_count"].get<int>() - 1;
     EXPECT_EQ(s.report()["scene_index"], c.scene < 0 ? last : c.scene);
-    if (c.stored > 0) EXPECT_EQ(s.report()["level"], c.stored);
+    if (c.stored > 0) {
+        EXPECT_EQ(s.report()["level"], c.stored);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelFlow, Boot,
