@@ -264,14 +264,14 @@ void BotPilot::drive(World& world) {
     }
 }
 
-nlohmann::json BotRunResult::toJson(const BotRunSpec& spec) const {
+nlohmann::json BotRunResult::toJson(const BotRunSetup& setup) const {
     nlohmann::json j;
-    if (spec.sceneFile.empty())
-        j["scene"] = spec.scene;
+    if (setup.sceneFile.empty())
+        j["scene"] = setup.scene;
     else
-        j["scene_file"] = spec.sceneFile;
-    j["seed"] = spec.seed ? nlohmann::json(*spec.seed) : nlohmann::json(nullptr);
-    j["level"] = spec.level;
+        j["scene_file"] = setup.sceneFile;
+    j["seed"] = setup.seed ? nlohmann::json(*setup.seed) : nlohmann::json(nullptr);
+    j["level"] = setup.level;
     j["outcome"] = outcome;
     j["multiplier"] = multiplier;
     j["gems"] = gems;
@@ -280,7 +280,7 @@ nlohmann::json BotRunResult::toJson(const BotRunSpec& spec) const {
     j["max_stack"] = maxStack;
     j["seconds"] = std::round(seconds * 1000.0) / 1000.0;
     if (!track.is_null()) j["track"] = track;
-    if (spec.check) j["violations"] = violations;
+    if (setup.check) j["violations"] = violations;
     if (!error.empty()) j["error"] = error;
     return j;
 }
@@ -378,7 +378,7 @@ private:
 
 }  // namespace
 
-BotRunResult playBotRun(const BotRunSpec& spec) {
+BotRunResult playBotRun(const BotRunSetup& setup) {
     BotRunResult r;
     static int counter = 0;
     const fs::path dir = fs::temp_directory_path() /
@@ -386,14 +386,14 @@ BotRunResult playBotRun(const BotRunSpec& spec) {
     fs::remove_all(dir);
     Options o;
     o.headless = true;
-    if (spec.sceneFile.empty())
-        o.scene = spec.scene;
+    if (setup.sceneFile.empty())
+        o.scene = setup.scene;
     else
-        o.sceneFile = spec.sceneFile;
-    o.contentDir = spec.contentDir;
+        o.sceneFile = setup.sceneFile;
+    o.contentDir = setup.contentDir;
     o.dataDir = (dir / "data").string();
-    o.presetInts.emplace_back("CurrentLevel", spec.level);
-    if (spec.seed) o.presetInts.emplace_back("SelectedSeed", *spec.seed);
+    o.presetInts.emplace_back("CurrentLevel", setup.level);
+    if (setup.seed) o.presetInts.emplace_back("SelectedSeed", *setup.seed);
     // A run is judged on play alone: no ad stands between the win and its panel.
     o.ads.push_back("fill=0");
     {
@@ -427,7 +427,7 @@ BotRunResult playBotRun(const BotRunSpec& spec) {
                 r.error = "the scene has no player";
                 break;
             }
-            if (spec.check) checks.frame(world, t);
+            if (setup.check) checks.frame(world, t);
             r.maxStack = std::max(r.maxStack, p->CurrentStackNum);
             if (startedAt < 0 && pilot.started()) startedAt = t;
             if (endedAt < 0 && p->IsDead) {
@@ -438,7 +438,7 @@ BotRunResult playBotRun(const BotRunSpec& spec) {
             }
             // Flying gem icons land within a second or so of the end.
             if (endedAt >= 0 && t - endedAt >= 1.5) break;
-            if (startedAt >= 0 && endedAt < 0 && t - startedAt > spec.maxSeconds) {
+            if (startedAt >= 0 && endedAt < 0 && t - startedAt > setup.maxSeconds) {
                 endedAt = t;
                 r.outcome = "timeout";
                 r.stack = p->CurrentStackNum;
@@ -453,16 +453,16 @@ BotRunResult playBotRun(const BotRunSpec& spec) {
         if (PlayerController* p = PlayerController::Instance.get()) r.gems = p->gemsCollected();
         if (UIManager* ui = UIManager::Instance.get()) r.gemsWon = ui->RoundCollectedGems;
         if (startedAt >= 0 && endedAt >= 0) r.seconds = endedAt - startedAt;
-        if (spec.check) {
+        if (setup.check) {
             r.violations = std::move(checks.violations);
             // The same scene loaded again holds as many objects as it did the first time: nothing
             // of the run outlives its scene.
-            if (spec.sceneFile.empty()) {
-                world.loadScene(spec.scene);
+            if (setup.sceneFile.empty()) {
+                world.loadScene(setup.scene);
             } else {
                 std::vector<LoadError> errs;
                 world.loadSceneWith(-1, [&](World& w) {
-                    return app.content().buildScene(w, fs::absolute(spec.sceneFile).string(), errs);
+                    return app.content().buildScene(w, fs::absolute(setup.sceneFile).string(), errs);
                 });
             }
             for (int i = 0; i <= 2; ++i) app.frame(dt);
@@ -471,9 +471,9 @@ BotRunResult playBotRun(const BotRunSpec& spec) {
                 r.violations.push_back("scene reload: " + std::to_string(again) + " objects, first load " +
                                        std::to_string(objectsAtStart));
         }
-        if (!spec.recordFile.empty()) {
-            std::ofstream f(spec.recordFile);
-            if (!(f << pilot.timeline().dump(1) << "\n")) r.error = "--record: cannot write '" + spec.recordFile + "'";
+        if (!setup.recordFile.empty()) {
+            std::ofstream f(setup.recordFile);
+            if (!(f << pilot.timeline().dump(1) << "\n")) r.error = "--record: cannot write '" + setup.recordFile + "'";
         }
         std::string e;
         app.finish(e);
@@ -493,8 +493,8 @@ int runBotCommand(const std::vector<std::string>& args, std::ostream& out, std::
         "  --check     check the run's invariants every frame; a broken one fails the command\n"
         "One JSON line per run: outcome (win, death, timeout), multiplier, gems, stack, seconds.\n"
         "Exit code 0 when every run was won, 1 when one was not, 2 on a bad argument.\n";
-    BotRunSpec spec;
-    spec.contentDir = defaultContentDir();
+    BotRunSetup setup;
+    setup.contentDir = defaultContentDir();
     std::optional<int> scene, seed;
     int runs = 1;
     bool lose = false;
@@ -524,19 +524,19 @@ int runBotCommand(const std::vector<std::string>& args, std::ostream& out, std::
             runs = int(v);
         } else if (a == "--max-seconds") {
             if (!number(i, a, 1, 3600, v)) return 2;
-            spec.maxSeconds = double(v);
+            setup.maxSeconds = double(v);
         } else if (a == "--scene-file") {
             if (i + 1 >= args.size()) return err << "bot: --scene-file needs a file\n", 2;
-            spec.sceneFile = args[++i];
-            if (!fs::is_regular_file(spec.sceneFile)) return err << "bot: --scene-file: no file '" << spec.sceneFile << "'\n", 2;
+            setup.sceneFile = args[++i];
+            if (!fs::is_regular_file(setup.sceneFile)) return err << "bot: --scene-file: no file '" << setup.sceneFile << "'\n", 2;
         } else if (a == "--record") {
             if (i + 1 >= args.size()) return err << "bot: --record needs a file\n", 2;
-            spec.recordFile = args[++i];
+            setup.recordFile = args[++i];
         } else if (a == "--check") {
-            spec.check = true;
+            setup.check = true;
         } else if (a == "--content") {
             if (i + 1 >= args.size()) return err << "bot: --content needs a folder\n", 2;
-            spec.contentDir = args[++i];
+            setup.contentDir = args[++i];
         } else if (a == "--help") {
             out << usage;
             return 0;
@@ -545,10 +545,10 @@ int runBotCommand(const std::vector<std::string>& args, std::ostream& out, std::
             return 2;
         }
     }
-    if (int(scene.has_value()) + int(seed.has_value()) + int(!spec.sceneFile.empty()) > 1)
+    if (int(scene.has_value()) + int(seed.has_value()) + int(!setup.sceneFile.empty()) > 1)
         return err << "bot: --scene, --scene-file and --seed cannot be used together\n", 2;
     for (int k = 0; k < runs; ++k) {
-        BotRunSpec s = spec;
+        BotRunSetup s = setup;
         if (seed) {
             s.seed = int(std::int64_t(*seed) + k);
             s.scene = -1;  // the last scene: filled in below from the scene list

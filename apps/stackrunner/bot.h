@@ -43,7 +43,7 @@ private:
     void up(World& w, glm::vec2 p);
 };
 
-struct BotRunSpec {
+struct BotRunSetup {
     int scene = -1;                 // scene index to play
     std::string sceneFile;          // or a scene file outside the list (a test track)
     std::optional<int> seed;        // stored seed for the generated scene
@@ -65,11 +65,11 @@ struct BotRunResult {
     std::vector<std::string> violations;  // broken invariants (with --check)
     nlohmann::json track;  // what the level holds: cubes, walls, gems, hazards, ... at its start
     std::string error;
-    nlohmann::json toJson(const BotRunSpec& spec) const;
+    nlohmann::json toJson(const BotRunSetup& setup) const;
 };
 
 // Plays one run in a fresh game with a fresh save.
-BotRunResult playBotRun(const BotRunSpec& spec);
+BotRunResult playBotRun(const BotRunSetup& setup);
 
 // `stackrunner bot ...`: parses its arguments and prints one JSON line per run.
 int runBotCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

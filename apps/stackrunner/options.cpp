@@ -42,7 +42,7 @@ options:
   --screenshot FILE.png  render with the real renderer and write the last frame
   --overlay              start with the frame-time overlay (and its development lines) on
   --content DIR          the content folder (default: the one shipped with the game)
-  --ads SPEC             how the house ads behave, over their authored settings: key=value
+  --ads SETTINGS             how the house ads behave, over their authored settings: key=value
                          pairs split by ';' (fill=0..1, latency=S, reward_time=S,
                          close_after=S, error=none|load|show, watch=S, replies=open,close,
                          reward,error, gap=S, seed=N); may be given more than once
@@ -302,7 +302,7 @@ bool parseOptions(const std::vector<std::string>& argsIn, Options& o, std::strin
         } else if (a == "--ads") {
             if (!value(a, v)) return false;
             HouseAdSettings check;
-            if (!check.applySpec(v, error)) return false;
+            if (!check.applyOverrides(v, error)) return false;
             o.ads.push_back(v);
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return error = "unknown option '" + a + "'" + didYouMean(a) + " (see --help)", false;

@@ -48,9 +48,9 @@ bool number(const std::string& s, double lo, double hi, double& out) {
 }
 }  // namespace
 
-bool HouseAdSettings::applySpec(const std::string& spec, std::string& error) {
+bool HouseAdSettings::applyOverrides(const std::string& overrides, std::string& error) {
     const char* keys = "fill, latency, reward_time, close_after, error, watch, replies, gap, seed";
-    for (const std::string& raw : split(spec, ';')) {
+    for (const std::string& raw : split(overrides, ';')) {
         std::string item = trim(raw);
         if (item.empty()) continue;
         size_t eq = item.find('=');
@@ -126,9 +126,9 @@ void HouseAdNetwork::initialize(const std::string&) {
     if (initialized_) return;
     // The authored settings travel with the facade; the command line goes over them.
     if (auto* authored = world_.findObjectOfType<AdNetworkSettings>(true)) settings_.takeAuthored(*authored);
-    for (auto& spec : overrides_) {
+    for (auto& overrides : overrides_) {
         std::string error;
-        if (!settings_.applySpec(spec, error)) Log::error(error);
+        if (!settings_.applyOverrides(overrides, error)) Log::error(error);
     }
     random_.seed(settings_.seed);
     initialized_ = true;

@@ -46,7 +46,7 @@ struct HouseAdSettings {
     void takeAuthored(const AdNetworkSettings& authored);
     // Applies "key=value;key=value..." (keys: fill, latency, reward_time, close_after, error,
     // watch, replies, gap, seed). False with a message naming the bad part.
-    bool applySpec(const std::string& spec, std::string& error);
+    bool applyOverrides(const std::string& overrides, std::string& error);
 };
 
 class HouseAdNetwork : public AdNetwork, public System {

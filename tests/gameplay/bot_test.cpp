@@ -12,8 +12,8 @@ namespace {
 
 using nlohmann::json;
 
-BotRunSpec testTrack() {
-    BotRunSpec s;
+BotRunSetup testTrack() {
+    BotRunSetup s;
     s.sceneFile = std::string(SR_CONTENT_DIR) + "/scenes/test_track.json";
     s.contentDir = SR_CONTENT_DIR;
     s.check = true;
@@ -21,15 +21,15 @@ BotRunSpec testTrack() {
 }
 
 TEST(Bot, WinsTheTestTrackByItsOwnSteeringTheSameWayEachTimeWithEveryInvariantKept) {
-    const BotRunSpec spec = testTrack();
-    const BotRunResult a = playBotRun(spec);
-    ASSERT_EQ(a.outcome, "win") << a.toJson(spec).dump();
+    const BotRunSetup setup = testTrack();
+    const BotRunResult a = playBotRun(setup);
+    ASSERT_EQ(a.outcome, "win") << a.toJson(setup).dump();
     EXPECT_GE(a.multiplier, 2) << "it gathered cubes on the way";
     EXPECT_GT(a.gems, 0) << "and gems";
     EXPECT_EQ(a.stack, 1);
-    EXPECT_TRUE(a.violations.empty()) << a.toJson(spec).dump();
-    const BotRunResult b = playBotRun(spec);
-    EXPECT_EQ(a.toJson(spec), b.toJson(spec)) << "same level, same run";
+    EXPECT_TRUE(a.violations.empty()) << a.toJson(setup).dump();
+    const BotRunResult b = playBotRun(setup);
+    EXPECT_EQ(a.toJson(setup), b.toJson(setup)) << "same level, same run";
 }
 
 TEST(Bot, ALevelItCannotWinFailsTheCommandWithTheOutcome) {

@@ -18,12 +18,12 @@ namespace {
 // program sets them up; frames of 0.1 s of real time.
 class HouseAds : public ::testing::Test {
 protected:
-    void start(bool overlay, bool autoClose, const std::string& spec = "", int w = 540, int h = 960) {
+    void start(bool overlay, bool autoClose, const std::string& overrides = "", int w = 540, int h = 960) {
         app::registerAllTypes(registry);
         world = std::make_unique<World>(registry);
         world->input().setScreenSize(w, h);
         net = std::make_unique<HouseAdNetwork>(*world, overlay, autoClose);
-        if (!spec.empty()) net->setOverrides({spec});
+        if (!overrides.empty()) net->setOverrides({overrides});
         AdNetwork::install(net.get());
         world->beginCreation();
         GameObject* o = world->createObject("Ads");
@@ -110,7 +110,7 @@ TEST_F(HouseAds, AForcedLoadErrorLeavesEveryZoneEmpty) {
 // Headless: the viewer watches to the end (or for `watch` seconds) and closes.
 struct HeadlessCase {
     const char* name;
-    const char* spec;
+    const char* overrides;
     double answerBy;  // seconds after the show
     std::optional<bool> answer;
     // Tests list by this name, not by a dump of the case's bytes.
@@ -120,7 +120,7 @@ struct HeadlessCase {
 class HeadlessShows : public HouseAds, public ::testing::WithParamInterface<HeadlessCase> {};
 
 TEST_P(HeadlessShows, TheRewardedAdAnswersAsThePlayerWould) {
-    start(false, true, GetParam().spec);
+    start(false, true, GetParam().overrides);
     untilLoaded();
     ASSERT_TRUE(VelmoraAdManager::IsRewardedAdReady());
     VelmoraAdManager::ShowRewardedAd("Skip AD", [&](bool r) { answers.push_back(r); });
@@ -252,7 +252,7 @@ TEST_F(HouseAds, NothingLoadsBeforeTheNetworkIsInitialised) {
 
 struct SpecCase {
     const char* name;
-    const char* spec;
+    const char* overrides;
     const char* error;  // empty: accepted
     // Tests list by this name, not by a dump of the case's bytes.
     friend void PrintTo(const SpecCase& c, std::ostream* os) { *os << c.name; }
@@ -262,7 +262,7 @@ class AdSpecs : public ::testing::TestWithParam<SpecCase> {};
 TEST_P(AdSpecs, ASpecIsTakenOrRefusedByName) {
     HouseAdSettings s;
     std::string error;
-    bool ok = s.applySpec(GetParam().spec, error);
+    bool ok = s.applyOverrides(GetParam().overrides, error);
     if (*GetParam().error == 0) {
         EXPECT_TRUE(ok) << error;
     } else {
@@ -286,8 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AdSpecValues, LaterSettingsGoOverEarlierOnes) {
     HouseAdSettings s;
     std::string error;
-    ASSERT_TRUE(s.applySpec("fill=0.2;replies=open,close", error));
-    ASSERT_TRUE(s.applySpec("fill=0.7;replies=", error));
+    ASSERT_TRUE(s.applyOverrides("fill=0.2;replies=open,close", error));
+    ASSERT_TRUE(s.applyOverrides("fill=0.7;replies=", error));
     EXPECT_DOUBLE_EQ(s.fillRate, 0.7);
     EXPECT_TRUE(s.replies.empty());
 }
