@@ -42,7 +42,7 @@ options:
   --screenshot FILE.png  render with the real renderer and write the last frame
   --overlay              start with the frame-time overlay (and its development lines) on
   --content DIR          the content folder (default: the one shipped with the game)
-  --ads SETTINGS             how the house ads behave, over their authored settings: key=value
+  --ads SETTINGS         how the house ads behave, over their authored settings: key=value
                          pairs split by ';' (fill=0..1, latency=S, reward_time=S,
                          close_after=S, error=none|load|show, watch=S, replies=open,close,
                          reward,error, gap=S, seed=N); may be given more than once
