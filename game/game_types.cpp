@@ -21,6 +21,7 @@
 #include "game/levels/menu_level.h"
 #include "game/ui/ui_manager.h"
 #include "game/ui/prize_panel.h"
+#include "game/ui/shop_menu.h"
 #include "game/ui/upgrade.h"
 #include "game/ui/win_panel.h"
 #include "game/gameplay/track_markers.h"
@@ -54,6 +55,8 @@ void registerGameTypes(TypeRegistry& registry) {
     WinPanel::reflect(registry);
     PrizePanel::reflect(registry);
     Prize::reflect(registry);
+    ShopMenu::reflect(registry);
+    ShopBtn::reflect(registry);
     Upgrade::reflect(registry);
     CubeUpgrade::reflect(registry);
     GemUpgrade::reflect(registry);

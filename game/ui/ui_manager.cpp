@@ -244,7 +244,11 @@ void UIManager::OpenPrizePanel(bool Open) {
     if (GameManager::Instance) GameManager::Instance->LoadNextLevel();
 }
 
-void UIManager::OpenShopPanel(bool Active) { setActive(ShopMenu, Active); }
+void UIManager::OpenShopPanel(bool Active) {
+    setActive(ShopMenu, Active);
+    // The level bar would show through above the shop's card.
+    setActive(LevelBar, !Active);
+}
 
 void UIManager::RestartScene() {
     addRoundAndSave();

@@ -68,6 +68,8 @@ public:
     bool UseGem(int GemNum);
     void CollectGem(const glm::vec3& GemWorldPos);
     std::int32_t currentGemNum() const { return CurrentGemNum; }
+    // Writes the live wallet now (a reward the player has earned outside a run).
+    void saveWallet();
 
     // --- the run's flow ---
     void SetFinishStep(GameObject* Step);
@@ -101,7 +103,6 @@ public:
 
 private:
     static constexpr std::string_view GEMKEY = saved::Gem;
-    void saveWallet();
     void addRoundAndSave();
     void showGemNum();
     void setActive(const Handle<GameObject>& o, bool active);
