@@ -547,6 +547,7 @@ int runBotCommand(const std::vector<std::string>& args, std::ostream& out, std::
     }
     if (int(scene.has_value()) + int(seed.has_value()) + int(!setup.sceneFile.empty()) > 1)
         return err << "bot: --scene, --scene-file and --seed cannot be used together\n", 2;
+    if (setup.contentDir.empty()) return err << "bot: " << contentNotFound() << "\n", 2;
     for (int k = 0; k < runs; ++k) {
         BotRunSetup s = setup;
         if (seed) {

@@ -1,5 +1,6 @@
 #include "apps/stackrunner/game_app.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "apps/stackrunner/alloc_count.h"
 #include "engine/core/log.h"
 #include "engine/prefs/prefs_store.h"
+#include "engine/ui/graphics.h"
 #include "game/levels/player_prefs.h"
 #include "game/levels/saved_progress.h"
 #include "game/ads/velmora_ad_manager.h"
@@ -22,9 +24,36 @@ namespace sr::app {
 
 namespace fs = std::filesystem;
 
+std::vector<std::string> contentCandidates() {
+#ifdef SR_WEB_CONTENT_DIR
+    return {SR_WEB_CONTENT_DIR};  // the page's data file
+#else
+    std::vector<std::string> dirs;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && exe.has_parent_path()) {
+        const fs::path bin = exe.parent_path();
+        dirs.push_back((bin / "content").string());  // the build tree: content beside the program
+        dirs.push_back((bin.parent_path() / "share" / "stackrunner").lexically_normal().string());
+    }
+    std::string installed = SR_INSTALL_CONTENT_DIR;
+    if (std::find(dirs.begin(), dirs.end(), installed) == dirs.end()) dirs.push_back(installed);
+    return dirs;
+#endif
+}
+
 std::string defaultContentDir() {
-    if (const char* env = std::getenv("SR_CONTENT")) return env;
-    return SR_CONTENT_DIR;
+    for (const auto& d : contentCandidates()) {
+        std::error_code ec;
+        if (fs::is_regular_file(fs::path(d) / "scenes.json", ec)) return d;
+    }
+    return {};
+}
+
+std::string contentNotFound() {
+    std::string where;
+    for (const auto& d : contentCandidates()) where += (where.empty() ? "'" : ", '") + d + "'";
+    return "no game content found: looked in " + where + " (none holds a scenes.json); give the content folder with --content DIR";
 }
 
 std::string defaultDataDir() { return platform::prefPath("StackRunner", "StackRunner"); }
@@ -49,6 +78,10 @@ bool GameApp::start(const Options& options, std::string& error) {
     std::string contentDir = options.contentDir.empty() ? defaultContentDir() : options.contentDir;
     if (!options.contentDir.empty() && !fs::is_directory(options.contentDir)) {
         error = "--content: '" + options.contentDir + "' is not a folder";
+        return false;
+    }
+    if (contentDir.empty()) {
+        error = contentNotFound();
         return false;
     }
     content_ = std::make_unique<Content>(contentDir, registry_);
@@ -150,6 +183,9 @@ void GameApp::frame(float dt) {
     world_->clock().realTime += dt;
     auto t0 = std::chrono::steady_clock::now();
     world_->frame(dt);
+    // Real time: the icon and the message go away under the pause overlay too.
+    ageUi(muteIcon_, muteIconLeft_, dt);
+    ageUi(notice_, noticeLeft_, dt);
     // B shows the banner and hides it again: no screen of the game asks for one, so this is how
     // a person (or a scripted run) sees it.
     if (ads_ && world_->input().keyWentDown("b")) {
@@ -196,9 +232,46 @@ void GameApp::setMenu(bool open) {
     }
 }
 
-void GameApp::toggleMute() {
-    muted_ = !muted_;
+void GameApp::toggleMute() { setMuted(!muted_, true); }
+
+void GameApp::setMuted(bool muted, bool showIcon) {
+    muted_ = muted;
     systems_->muteAudio(muted_);
+    if (!showIcon) return;
+    if (GameObject* icon = showUi("ui/mute_icon", muteIcon_)) {
+        // The speaker with a cross when muted, with its sound waves when not.
+        if (Transform* off = icon->transform().find("Badge/Off")) off->gameObject().setActive(muted_);
+        if (Transform* on = icon->transform().find("Badge/On")) on->gameObject().setActive(!muted_);
+        muteIconLeft_ = 1.5f;
+    }
+}
+
+void GameApp::showNotice(const std::string& text, float seconds) {
+    if (GameObject* n = showUi("ui/notice", notice_)) {
+        if (Transform* label = n->transform().find("Band/Label"))
+            if (auto* t = label->gameObject().getComponent<Text>()) t->setText(text);
+        noticeLeft_ = seconds;
+    }
+}
+
+GameObject* GameApp::showUi(const char* name, Handle<GameObject>& slot) {
+    if (slot) return slot.get();
+    std::string err;
+    PrefabRef prefab = content_->prefab(name, &err);
+    if (!prefab) {
+        Log::error(std::string(name) + ": " + err);
+        return nullptr;
+    }
+    slot.reset(world_->instantiate(*prefab));
+    return slot.get();
+}
+
+void GameApp::ageUi(Handle<GameObject>& slot, float& left, float dt) {
+    if (!slot) return;
+    left -= dt;
+    if (left > 0.0f) return;
+    world_->destroy(slot.get());
+    slot.reset();
 }
 
 void GameApp::setAudioOutput(bool device) { systems_->useAudioDevice(device); }
@@ -225,6 +298,7 @@ nlohmann::json GameApp::report() const {
         r["triangles"] = renderStats_.triangles;
     }
     fillGameReport(*world_, r);
+    for (const auto& [key, value] : reportParts_.items()) r[key] = value;
     if (ads_) {
         const auto& a = ads_->stats();
         r["ads"] = {{"requests", a.requests}, {"loaded", a.loaded}, {"load_errors", a.loadErrors},

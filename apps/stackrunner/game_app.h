@@ -4,12 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "apps/stackrunner/input_script.h"
 #include "apps/stackrunner/modules.h"
 #include "apps/stackrunner/options.h"
+#include "engine/core/handle.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
 #include "engine/render/render_list.h"
@@ -43,8 +45,16 @@ public:
 
     // The window's lifecycle: the game and its sound pause while the app is away.
     void pause(bool paused);
+    // M: mutes or unmutes, and shows the small mute icon for a moment.
     void toggleMute();
+    // The kept setting at start: no icon.
+    void setMuted(bool muted, bool showIcon);
     bool muted() const { return muted_; }
+    // A short message over the game for a few seconds of real time (the F12 shot's file name).
+    void showNotice(const std::string& text, float seconds = 3.0f);
+    // The icon and the message while they are up (null when not); for tests.
+    GameObject* muteIcon() const { return muteIcon_.get(); }
+    GameObject* notice() const { return notice_.get(); }
     // The desktop's pause overlay: game time and sound stop under it, and go on when it closes.
     void setMenu(bool open);
     bool menuOpen() const { return menu_ != nullptr; }
@@ -60,6 +70,8 @@ public:
     Content& content() { return *content_; }
     long framesRun() const { return frames_; }
     nlohmann::json report() const;
+    // A part of the report the program fills in (the window's state at exit).
+    void setReportPart(const std::string& key, nlohmann::json value) { reportParts_[key] = std::move(value); }
 
 private:
     Options options_;
@@ -82,12 +94,24 @@ private:
     long allocFrames_ = 0;
     render::RenderStats renderStats_;
     bool hasRenderStats_ = false;
+    nlohmann::json reportParts_ = nlohmann::json::object();
     bool muted_ = false;
+    // Engine UI drawn over the game; they go away by themselves (or with the scene).
+    Handle<GameObject> muteIcon_, notice_;
+    float muteIconLeft_ = 0.0f, noticeLeft_ = 0.0f;
+    GameObject* showUi(const char* prefab, Handle<GameObject>& slot);
+    void ageUi(Handle<GameObject>& slot, float& left, float dt);
     GameObject* menu_ = nullptr;
     float menuSavedScale_ = 1.0f;
 };
 
+// The game's content: beside the program (the build tree), then ../share/stackrunner from the
+// program's folder, then the install prefix's; the first holding a scenes.json, or "" for none.
+// --content overrides all of them.
 std::string defaultContentDir();
+std::vector<std::string> contentCandidates();
+// Says where the content was looked for, for when defaultContentDir() found none.
+std::string contentNotFound();
 // The per-user data folder of the game (created if missing).
 std::string defaultDataDir();
 

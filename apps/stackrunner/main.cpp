@@ -48,7 +48,7 @@ int validateCommand(const Options& o) {
     std::string dir = o.commandArgs.empty() ? (o.contentDir.empty() ? defaultContentDir() : o.contentDir)
                                             : o.commandArgs[0];
     if (dir.empty()) {
-        std::cerr << "stackrunner: validate needs a folder, got an empty name\n";
+        std::cerr << "stackrunner: " << (o.commandArgs.empty() ? contentNotFound() : "validate needs a folder, got an empty name") << "\n";
         return 2;
     }
     if (o.commandArgs.size() > 1) {
@@ -109,6 +109,10 @@ int main(int argc, char** argv) {
     }
     if (o.command == "notifications") {
         std::string contentDir = o.contentDir.empty() ? defaultContentDir() : o.contentDir;
+        if (contentDir.empty()) {
+            std::cerr << "stackrunner: " << contentNotFound() << "\n";
+            return 2;
+        }
         return sdk::listNotifications(o.dataDir.empty() ? defaultDataDir() : o.dataDir,
                                       sdk::ServiceStandIns::iconDir(contentDir), systemLocalNow(), std::cout, std::cerr);
     }

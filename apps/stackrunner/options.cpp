@@ -41,6 +41,8 @@ options:
   --report FILE|-        write a JSON summary at exit (- for standard output)
   --screenshot FILE.png  render with the real renderer and write the last frame
   --overlay              start with the frame-time overlay (and its development lines) on
+  --fullscreen           open fullscreen this time (the window setting kept is not changed)
+  --windowed             open in a window this time
   --content DIR          the content folder (default: the one shipped with the game)
   --ads SETTINGS         how the house ads behave, over their authored settings: key=value
                          pairs split by ';' (fill=0..1, latency=S, reward_time=S,
@@ -136,7 +138,8 @@ const std::vector<std::string>& valueFlags() {
     return flags;
 }
 const std::vector<std::string>& plainFlags() {
-    static const std::vector<std::string> flags = {"--help", "--headless", "--version", "--force"};
+    static const std::vector<std::string> flags = {"--help", "--headless", "--version", "--force", "--overlay",
+                                                   "--fullscreen", "--windowed"};
     return flags;
 }
 const std::vector<std::string>& commands() {
@@ -245,6 +248,10 @@ bool parseOptions(const std::vector<std::string>& argsIn, Options& o, std::strin
             o.scratchSave = true;
         } else if (a == "--overlay") {
             o.overlay = true;
+        } else if (a == "--fullscreen" || a == "--windowed") {
+            if (o.fullscreen && *o.fullscreen != (a == "--fullscreen"))
+                return error = "--fullscreen and --windowed cannot be used together", false;
+            o.fullscreen = a == "--fullscreen";
         } else if (a == "--png") {
             if (!value(a, o.png)) return false;
         } else if (a == "--scene-file") {

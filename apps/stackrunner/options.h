@@ -31,6 +31,8 @@ struct Options {
     std::string screenshot;
     std::string contentDir;
     std::vector<std::string> ads;  // --ads specs, applied in order over the authored ad settings
+    // --fullscreen / --windowed: for this launch, over the kept window setting.
+    std::optional<bool> fullscreen;
     bool help = false;
     bool version = false;
     // Integer saves written before the first scene loads (the bot's level and seed).

@@ -2,6 +2,10 @@
 // renderer are set up here, the loop is platform/sdl's, and the renderer draws the frame data in
 // the frame's render stage.
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <iostream>
 
 #include "apps/stackrunner/game_app.h"
@@ -9,10 +13,43 @@
 #include "apps/stackrunner/scene_renderer.h"
 #include "engine/core/log.h"
 #include "platform/gles/gles_renderer.h"
+#include "platform/gles/image_io.h"
+#include "platform/sdl/desktop_settings.h"
+#include "platform/sdl/user_folders.h"
 #include "platform/sdl/app_loop.h"
 #include "platform/sdl/window.h"
 
 namespace sr::app {
+
+namespace {
+
+// "~/Pictures" reads better in a small message than "/home/someone/Pictures".
+std::string homeShortened(const std::string& path) {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return path;
+    const std::string h = home;
+    if (path == h) return "~";
+    if (path.rfind(h + "/", 0) == 0) return "~" + path.substr(h.size());
+    return path;
+}
+
+// The program's icon (the large app badge of the content) on the window; none is no harm.
+void setWindowIcon(platform::Window& window, const std::filesystem::path& contentRoot) {
+    gles::Image icon;
+    std::string error;
+    if (!gles::readPng((contentRoot / "icons" / "icon_1.png").string(), icon, error)) {
+        Log::warn("window icon: " + error);
+        return;
+    }
+    // Rows come bottom first; SDL wants the top row first.
+    std::vector<std::uint8_t> rows(icon.rgba.size());
+    const size_t stride = size_t(icon.width) * 4;
+    for (int y = 0; y < icon.height; ++y)
+        std::copy_n(&icon.rgba[size_t(icon.height - 1 - y) * stride], stride, &rows[size_t(y) * stride]);
+    window.setIcon(icon.width, icon.height, rows);
+}
+
+}  // namespace
 
 int runWindowed(const Options& options) {
     const bool shooting = !options.screenshot.empty();
@@ -24,6 +61,25 @@ int runWindowed(const Options& options) {
     if (options.sizeGiven || shooting) {
         config.width = options.width;
         config.height = options.height;
+    }
+    // A window for a person keeps its size, place, fullscreen and mute between launches; an
+    // exact picture or a headless run neither reads nor writes them.
+    const bool keepSettings = !shooting && !options.headless;
+    platform::DesktopSettings kept;
+    std::string settingsPath;
+    if (keepSettings) {
+        const std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir, ec);
+        settingsPath = (std::filesystem::path(dataDir) / platform::kDesktopSettingsFile).string();
+        std::string warning;
+        kept = platform::loadDesktopSettings(settingsPath, warning);
+        if (!warning.empty()) std::cerr << "stackrunner: " << warning << "\n";
+        if (!options.sizeGiven) {
+            if (kept.size) config.width = kept.size->x, config.height = kept.size->y;
+            config.position = kept.position;
+        }
+        config.fullscreen = options.fullscreen.value_or(kept.fullscreen);
     }
     // A screenshot is one exact picture: no window needed, and no smoothing that varies by driver.
     if (shooting || options.headless) config.offscreen = true;
@@ -59,6 +115,8 @@ int runWindowed(const Options& options) {
         std::cerr << "stackrunner: " << error << (error.empty() || error.back() == '\n' ? "" : "\n");
         return 2;
     }
+    if (keepSettings) app.setMuted(kept.muted, false);
+    setWindowIcon(*window, app.content().root());
     SceneRenderer sceneRenderer(*renderer);
     app.world().addSystem(&sceneRenderer);
     app.setAudioOutput(!options.headless && !shooting);
@@ -83,6 +141,21 @@ int runWindowed(const Options& options) {
         void toggleMenu() override { app.setMenu(!app.menuOpen()); }
         bool menuOpen() override { return app.menuOpen(); }
         int targetFrameRate() override { return app.world().clock().targetFrameRate; }
+        std::string screenshotFile(std::string& err) override {
+            folder = platform::picturesFolder();
+            return platform::reserveScreenshotFile(folder, std::time(nullptr), err);
+        }
+        void screenshotTaken(const std::string& path, const std::string& err) override {
+            if (err.empty()) {
+                app.showNotice("Screenshot saved\n" + std::filesystem::path(path).filename().string() + "\nin " +
+                               homeShortened(folder));
+                return;
+            }
+            std::error_code ec;
+            if (!path.empty()) std::filesystem::remove(path, ec);  // the empty file reserved for it
+            app.showNotice("Screenshot failed\n" + err);
+        }
+        std::string folder;
     } client(app, sceneRenderer, *renderer);
     platform::LoopSettings loop;
     loop.screenshot = options.screenshot;
@@ -92,6 +165,19 @@ int runWindowed(const Options& options) {
         return 2;
     }
     app.world().removeSystem(&sceneRenderer);
+    if (keepSettings && !window->offscreen()) {
+        platform::DesktopSettings now = kept;
+        const platform::WindowPlacement placement = window->placement();
+        // --size and --fullscreen/--windowed hold for this launch only; what the player changed
+        // (resized, moved, F11, M) is kept.
+        if (!options.sizeGiven) now.size = placement.size, now.position = placement.position;
+        if (window->fullscreen() != config.fullscreen) now.fullscreen = window->fullscreen();
+        now.muted = app.muted();
+        if (!(now == kept) && !platform::saveDesktopSettings(settingsPath, now, error))
+            std::cerr << "stackrunner: the window settings were not kept: " << error << "\n";
+        app.setReportPart("window", {{"width", placement.size.x}, {"height", placement.size.y},
+                                     {"fullscreen", window->fullscreen()}, {"muted", app.muted()}});
+    }
     if (!app.finish(error)) {
         std::cerr << "stackrunner: " << error << "\n";
         return 2;

@@ -46,13 +46,22 @@ bool runLoop(Window& window, LoopClient& client, const LoopSettings& settings, s
         client.setStick(window.stickX());
         client.frame(dt, window.drawableSize());
         bool lastFrame = client.finished();
-        if ((shooting && lastFrame) || ev.screenshotRequested) {
-            std::string path = shooting ? settings.screenshot : "stackrunner-screenshot.png";
-            if (!client.screenshot(path, error)) {
+        if (shooting && lastFrame) {
+            if (!client.screenshot(settings.screenshot, error)) {
                 error = "--screenshot: " + error;
                 return false;
             }
-            Log::info("screenshot written to " + path);
+            Log::info("screenshot written to " + settings.screenshot);
+        } else if (ev.screenshotRequested && !shooting) {
+            // A shot the player asked for: a failure is shown and logged, and the game goes on.
+            std::string shotError;
+            std::string path = client.screenshotFile(shotError);
+            if (!path.empty() && client.screenshot(path, shotError)) {
+                Log::info("screenshot written to " + path);
+            } else {
+                Log::error("screenshot: " + shotError);
+            }
+            client.screenshotTaken(path, shotError);
         }
         window.swap();
         if (lastFrame) quit = true;

@@ -28,6 +28,13 @@ public:
     virtual void toggleMute() = 0;
     virtual void toggleOverlay() = 0;
     virtual bool screenshot(const std::string& path, std::string& error) = 0;
+    // F12: where the shot goes (a new file; "" with `error` when none can be made), and what
+    // came of it (`error` empty on success), for the client to show.
+    virtual std::string screenshotFile(std::string& error) {
+        error.clear();
+        return "stackrunner-screenshot.png";
+    }
+    virtual void screenshotTaken(const std::string& /*path*/, const std::string& /*error*/) {}
     virtual int targetFrameRate() = 0;
     // The game controller's stick, sideways, each frame before it runs.
     virtual void setStick(float /*x*/) {}

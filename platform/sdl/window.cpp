@@ -70,14 +70,28 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& 
         }
     }
 
+    // A kept place is used while some display still shows the window's title bar; a monitor
+    // unplugged since would leave it out of sight.
+    glm::ivec2 pos{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED)};
+    if (config.position && !offscreen) {
+        const SDL_Rect title{config.position->x, config.position->y, std::min(size.x, 200), 32};
+        for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+            SDL_Rect bounds, overlap;
+            if (SDL_GetDisplayUsableBounds(d, &bounds) == 0 && SDL_IntersectRect(&title, &bounds, &overlap) &&
+                overlap.w >= std::min(title.w, 64) && overlap.h >= 16) {
+                pos = *config.position;
+                break;
+            }
+        }
+    }
+
     std::unique_ptr<Window> w(new Window());
     w->offscreen_ = offscreen;
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.fullscreen && !offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     for (int samples : {config.msaaSamples, 0}) {
         setGlAttributes(samples);
-        w->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                      SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
+        w->window_ = SDL_CreateWindow(config.title.c_str(), pos.x, pos.y, size.x, size.y, flags);
         if (w->window_) {
             w->context_ = SDL_GL_CreateContext(w->window_);
             if (w->context_) break;
@@ -101,6 +115,10 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& 
     // Controllers are a bonus: without the subsystem the keys and the mouse still steer.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) SDL_ClearError();
     w->fullscreen_ = (SDL_GetWindowFlags(w->window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    // Until the window is seen windowed, its windowed size is the one it was asked for.
+    w->placement_.size = size;
+    w->placement_.position = pos == glm::ivec2(int(SDL_WINDOWPOS_CENTERED)) ? glm::ivec2(0) : pos;
+    if (!w->fullscreen_) w->notePlacement();
     return w;
 }
 
@@ -126,7 +144,25 @@ glm::ivec2 Window::windowSize() const {
 
 void Window::setFullscreen(bool on) {
     if (offscreen_) return;
+    if (on && !fullscreen_) notePlacement();  // the windowed size and place to come back to
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+}
+
+void Window::notePlacement() {
+    if (offscreen_ || fullscreen_) return;
+    const Uint32 f = SDL_GetWindowFlags(window_);
+    if (f & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
+    SDL_GetWindowPosition(window_, &placement_.position.x, &placement_.position.y);
+    SDL_GetWindowSize(window_, &placement_.size.x, &placement_.size.y);
+}
+
+void Window::setIcon(int width, int height, const std::vector<std::uint8_t>& rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
 }
 
 std::string Window::glDescription() const {
@@ -210,8 +246,10 @@ void Window::pollEvents(Input& input, WindowEvents& events) {
                         const glm::ivec2 d = drawableSize();
                         input.setScreenSize(d.x, d.y);
                         events.resized = true;
+                        notePlacement();
                         break;
                     }
+                    case SDL_WINDOWEVENT_MOVED: notePlacement(); break;
                     default: break;
                 }
                 break;

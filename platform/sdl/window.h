@@ -13,8 +13,11 @@
 //   window->swap();
 //   frameCap.wait();                          // vsync is not everywhere
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -35,6 +38,16 @@ struct WindowConfig {
     bool vsync = true;        // when the driver offers it
     int msaaSamples = 4;      // 0 for none; dropped silently if the driver refuses
     bool fullscreen = false;
+    // Where the window's top-left goes on the desktop; centred when not given, or when the
+    // place is on no display any more.
+    std::optional<glm::ivec2> position;
+};
+
+// The window's size and place while windowed (not fullscreen), in desktop points: what is kept
+// between launches.
+struct WindowPlacement {
+    glm::ivec2 position{0};
+    glm::ivec2 size{0};
 };
 
 // What happened to the app since the last poll. Flags are set, never cleared, by pollEvents, so
@@ -82,6 +95,10 @@ public:
     // The first game controller's left stick, sideways, -1 (left) to 1 (right); 0 with none.
     float stickX() const { return stickX_; }
     void setFullscreen(bool on);
+    // The last size and place the window had while windowed (kept through fullscreen).
+    WindowPlacement placement() const { return placement_; }
+    // The window's icon, from RGBA8 pixels with the top row first.
+    void setIcon(int width, int height, const std::vector<std::uint8_t>& rgba);
     // GL_RENDERER and GL_VERSION, for the log.
     std::string glDescription() const;
 
@@ -100,6 +117,8 @@ private:
     long long primaryFinger_ = -1;
     bool mouseDown_ = false;
     glm::vec2 lastPointer_{0.0f};
+    void notePlacement();
+    WindowPlacement placement_;
     void* controller_ = nullptr;  // SDL_GameController, the one that steers
     float stickX_ = 0.0f;
 };

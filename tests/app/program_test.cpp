@@ -138,6 +138,10 @@ TEST(Program, CommandLineConventions) {
         {"prefs set CubeUP int:100000 --force" + data, 0, "stackrunner: prefs: warning: \"CubeUP\""},
         {"prefs unset CubeUP --force" + data, 2, "--force is for set"},
         {"--force --headless --frames 1" + data, 2, "--force is for prefs set"},
+        {"--fullscreen --windowed --headless --frames 1" + data, 2,
+         "stackrunner: --fullscreen and --windowed cannot be used together"},
+        {"--windowed=no", 2, "stackrunner: --windowed takes no value"},
+        {"--fulscreen", 2, "(did you mean '--fullscreen'?)"},
     };
     for (const Case& c : cases) {
         Result r = run(c.args);

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{"missing_value", {"--seed"}, "--seed needs a value"},
                       BadArgs{"missing_scene_file", {"--scene-file", "/nonexistent/level.json"}, "no file"},
                       BadArgs{"unknown", {"--fast"}, "unknown argument '--fast'"},
-                      BadArgs{"scene_past_the_list", {"--scene", "999"}, "--scene 999"}),
+                      BadArgs{"scene_past_the_list", {"--scene", "999", "--content", SR_CONTENT_DIR}, "--scene 999"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ui/graphics.h"
 #include "game/gameplay/camera_controller.h"
 #include "game/gameplay/moving_obstacle.h"
 #include "game/levels/player_prefs.h"
@@ -174,6 +175,36 @@ TEST(Run, ThePauseOverlayStopsGameTimeAndClosingItGoesOn) {
     s.seconds(0.5);
     EXPECT_NEAR(s.report()["time"].get<double>(), t0 + 0.5, 1e-3);
     EXPECT_GT(s.report()["player"][2].get<float>(), z0 + 0.2f * s.player()->FrwdMoveSpeed);
+}
+
+TEST(Run, TheMuteIconAndTheScreenshotNoticeShowForAMomentOfRealTimeEvenUnderThePauseOverlay) {
+    Scenario s("flat.json");
+    s.frames(2);
+    EXPECT_EQ(s.app().muteIcon(), nullptr);
+    s.app().setMuted(true, false);  // the kept setting at start shows nothing
+    EXPECT_EQ(s.app().muteIcon(), nullptr);
+    s.app().toggleMute();
+    EXPECT_FALSE(s.app().muted());
+    GameObject* icon = s.app().muteIcon();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->transform().find("Badge/On")->gameObject().activeSelf());
+    EXPECT_FALSE(icon->transform().find("Badge/Off")->gameObject().activeSelf());
+    s.app().toggleMute();  // pressed again while up: the same icon, now crossed out
+    EXPECT_EQ(s.app().muteIcon(), icon);
+    EXPECT_TRUE(icon->transform().find("Badge/Off")->gameObject().activeSelf());
+    EXPECT_FALSE(icon->transform().find("Badge/On")->gameObject().activeSelf());
+
+    s.app().showNotice("Screenshot saved\nshot.png", 2.0f);
+    ASSERT_NE(s.app().notice(), nullptr);
+    EXPECT_EQ(s.app().notice()->transform().find("Band/Label")->gameObject().getComponent<Text>()->text,
+              "Screenshot saved\nshot.png");
+    s.app().setMenu(true);  // game time stops; the messages still go
+    s.seconds(1.6);
+    EXPECT_EQ(s.app().muteIcon(), nullptr);
+    EXPECT_NE(s.app().notice(), nullptr);
+    s.seconds(0.5);
+    EXPECT_EQ(s.app().notice(), nullptr);
+    EXPECT_TRUE(s.app().menuOpen());
 }
 
 TEST(Run, APressBeforeTheRunStartsIsNoDragEvenWhileHeldAfterTheStart) {
