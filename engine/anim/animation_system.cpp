@@ -7,12 +7,12 @@
 namespace sr {
 
 void AnimationSystem::animate(World& world, float dt) {
-    // An event may destroy or deactivate what comes later in the list: the flags are read as
-    // each one comes up, and nothing is freed before the end of the frame.
-    for (Animation* a : world.componentsOfType<Animation>())
-        if (!a->destroyRequested() && a->isActiveAndEnabled()) a->advance(dt);
-    for (Animator* a : world.componentsOfType<Animator>())
-        if (!a->destroyRequested() && a->isActiveAndEnabled()) a->advance(dt);
+    // An event may destroy or switch off what comes later in the list: a component switched off
+    // leaves a hole the walk skips, and nothing is freed before the end of the frame.
+    for (Animation* a : world.enabledComponentsOfType<Animation>())
+        if (!a->destroyRequested()) a->advance(dt);
+    for (Animator* a : world.enabledComponentsOfType<Animator>())
+        if (!a->destroyRequested()) a->advance(dt);
 }
 
 }  // namespace sr

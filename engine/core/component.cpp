@@ -23,11 +23,13 @@ void Component::setEnabled(bool enabled) {
     if (enabled) {
         if (owner_->activeInHierarchy() && !enableCalled_) {
             enableCalled_ = true;
+            world().componentOn(this);
             onEnable();
             world().componentEnabled(this);
         }
     } else if (enableCalled_) {
         enableCalled_ = false;
+        world().componentOff(this);
         onDisable();
     }
 }

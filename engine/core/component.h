@@ -66,6 +66,7 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend class ComponentIndex;
     GameObject* owner_ = nullptr;
     const TypeInfo* type_ = nullptr;
     uint64_t creationSeq_ = 0;
@@ -75,6 +76,7 @@ private:
     bool enableCalled_ = false;  // onEnable ran and onDisable has not since
     bool destroyCalled_ = false;
     bool startQueued_ = false;
+    uint64_t typeSlots_ = 0;  // the world's per-type lists this component is in (slots below 64)
 };
 
 }  // namespace sr

@@ -1,18 +1,55 @@
 #pragma once
-// Components by type, so the per-frame walks (animation, effects, rendering, UI) visit only the
-// components of the type they want instead of every component of every object. A type's list is
-// made the first time it is asked for (one walk of the world) and kept from then on: each
-// component added is checked once against every listed type, each one freed leaves its lists.
-// Lists hold every live component of the type in creation order, active or not; the walks check
-// the component's own flags, which costs one test per component of that type.
+// Components by type, so the per-frame walks (behaviour updates, animation, effects, rendering,
+// UI) visit only the components they want instead of every component of every object, and test a
+// component's type without a cast. A type's lists are made the first time they are asked for (one
+// walk of the world) and kept from then on: each component added is checked once against every
+// listed type, and from then on its enabling, disabling and freeing move it in and out of the
+// lists it belongs to.
+//
+// Each type has two lists: every live component of the type (creation order), and the enabled
+// ones (onEnable ran and onDisable has not since: enabled, on an active object). The enabled
+// lists keep walks valid while game code inside them switches things on and off: a component
+// switched off leaves a hole that walks skip, one switched on is appended and waits for the next
+// walk; the world closes the holes and restores the order between the phases of a frame.
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
 namespace sr {
 
 class Component;
+
+// An ordered list of components that tolerates changes during a walk (see above).
+class EnabledList {
+public:
+    using Before = bool (*)(const Component*, const Component*);
+    explicit EnabledList(Before before = nullptr) : before_(before) {}
+
+    const std::vector<Component*>& items() const { return items_; }
+    void add(Component* c);
+    void remove(const Component* c);
+    // Drops every component for which `gone` holds.
+    template <class F>
+    void removeIf(F&& gone) {
+        std::erase_if(items_, [&](Component* c) { return c && gone(c); });
+    }
+    bool untidy() const { return holes_ > 0 || unsorted_; }
+    // Closes holes and restores the order; only where no walk of this list is under way.
+    void tidy();
+    void assign(std::vector<Component*> items) {
+        items_ = std::move(items);
+        holes_ = 0;
+        unsorted_ = false;
+    }
+
+private:
+    Before before_;
+    std::vector<Component*> items_;
+    size_t holes_ = 0;
+    bool unsorted_ = false;
+};
 
 class ComponentIndex {
 public:
@@ -22,67 +59,87 @@ public:
         static const size_t slot = nextSlot();
         return slot;
     }
-    // The list of slot, or null when it was never made.
-    const std::vector<Component*>* find(size_t slot) const {
-        return slot < lists_.size() && lists_[slot].matches ? &lists_[slot].items : nullptr;
-    }
-    // Starts the list of slot with what `matches` accepts from `all` (every live component, in
+    bool has(size_t slot) const { return slot < lists_.size() && lists_[slot].matches; }
+    // The lists of slot; has(slot) must hold.
+    const std::vector<Component*>& all(size_t slot) const { return lists_[slot].all; }
+    const std::vector<Component*>& enabled(size_t slot) const { return lists_[slot].enabled.items(); }
+    // Whether c is of the type of slot; has(slot) must hold.
+    bool isA(size_t slot, const Component* c) const;
+    // Starts the lists of slot with what `matches` accepts from `all` (every live component, in
     // creation order).
-    const std::vector<Component*>& make(size_t slot, bool (*matches)(const Component*),
-                                        const std::vector<Component*>& all);
+    void make(size_t slot, bool (*matches)(const Component*), const std::vector<Component*>& all);
 
     void added(Component* c);
     void removed(const Component* c);
+    void enabled(Component* c);
+    void disabled(const Component* c);
     // Drops every component for which `gone` holds, from every list.
     template <class F>
     void removeIf(F&& gone) {
         for (List& l : lists_)
-            if (l.matches) std::erase_if(l.items, gone);
+            if (l.matches) {
+                std::erase_if(l.all, gone);
+                l.enabled.removeIf(gone);
+            }
     }
+    // Closes the holes of every enabled list (between walks).
+    void tidy();
 
 private:
     static size_t nextSlot();
+    static bool createdBefore(const Component* a, const Component* b);
     struct List {
         bool (*matches)(const Component*) = nullptr;
-        std::vector<Component*> items;
+        std::vector<Component*> all;
+        EnabledList enabled;
     };
+    bool inList(size_t slot, const Component* c) const;
     std::vector<List> lists_;
+    bool untidy_ = false;
 };
 
-// The components of one type in a list, as T*. Components added while the list is walked are
-// appended and wait for the next walk; nothing is freed before the end of the frame, so the walk
-// stays valid while game code runs inside it.
+// The components of one type in a list, as T*. Holes (components switched off during the walk)
+// are skipped; components added during the walk wait for the next one; nothing is freed before
+// the end of the frame, so the walk stays valid while game code runs inside it.
 template <class T>
 class ComponentList {
 public:
     explicit ComponentList(const std::vector<Component*>* items) : items_(items) {}
+    // Slots, holes included.
     size_t size() const { return items_ ? items_->size() : 0; }
-    bool empty() const { return size() == 0; }
+    bool empty() const { return begin() == end(); }
+    // May be null (a hole).
     Component* component(size_t i) const { return (*items_)[i]; }
-    T* operator[](size_t i) const {
-        if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>((*items_)[i]);
-        else return dynamic_cast<T*>((*items_)[i]);  // an interface beside Component
-    }
+    T* operator[](size_t i) const { return cast((*items_)[i]); }
 
     class iterator {
     public:
-        iterator(const ComponentList* list, size_t i) : list_(list), i_(i) {}
+        iterator(const ComponentList* list, size_t i, size_t end) : list_(list), i_(i), end_(end) { skip(); }
         T* operator*() const { return (*list_)[i_]; }
         iterator& operator++() {
             ++i_;
+            skip();
             return *this;
         }
         bool operator!=(const iterator& o) const { return i_ != o.i_; }
         bool operator==(const iterator& o) const { return i_ == o.i_; }
 
     private:
+        void skip() {
+            while (i_ < end_ && !list_->component(i_)) ++i_;
+        }
         const ComponentList* list_;
-        size_t i_;
+        size_t i_, end_;
     };
-    iterator begin() const { return {this, 0}; }
-    iterator end() const { return {this, size()}; }
+    // The end is fixed when the walk begins.
+    iterator begin() const { return {this, 0, size()}; }
+    iterator end() const { return {this, size(), size()}; }
 
 private:
+    static T* cast(Component* c) {
+        if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(c);
+        else return c ? dynamic_cast<T*>(c) : nullptr;  // an interface beside Component
+    }
     const std::vector<Component*>* items_;
 };
 

@@ -65,6 +65,7 @@ void GameObject::propagateActive(bool nowActive) {
         for (Component* c : affected) {
             if (c->enableCalled_) {
                 c->enableCalled_ = false;
+                world_->componentOff(c);
                 c->onDisable();
             }
         }

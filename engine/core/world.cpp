@@ -26,7 +26,12 @@ void World::sortByExecutionOrder(std::vector<Handle<Component>>& list) {
     });
 }
 
-World::World(const TypeRegistry& registry) : registry_(registry), slots_(SlotTable::acquireTable()) {
+World::World(const TypeRegistry& registry)
+    : registry_(registry),
+      slots_(SlotTable::acquireTable()),
+      updateList_(runsBefore),
+      fixedUpdateList_(runsBefore),
+      lateUpdateList_(runsBefore) {
     layerNames_[0] = "Default";
 }
 
@@ -39,13 +44,21 @@ World::~World() {
 
 // --- objects ---
 
-const std::vector<Component*>& World::indexType(size_t slot, bool (*matches)(const Component*)) const {
+void World::indexType(size_t slot, bool (*matches)(const Component*)) const {
     // Once per type and world: every component there is, in creation order.
     std::vector<Component*> all;
     for (auto& o : objects_)
         for (auto& c : o->components()) all.push_back(c.get());
     std::sort(all.begin(), all.end(), [](const Component* a, const Component* b) { return a->creationSeq_ < b->creationSeq_; });
-    return index_.make(slot, matches, all);
+    index_.make(slot, matches, all);
+}
+
+void World::tidyLists() {
+    index_.tidy();
+    if (!behaviourListsUntidy_) return;
+    for (EnabledList* l : {&updateList_, &fixedUpdateList_, &lateUpdateList_})
+        if (l->untidy()) l->tidy();
+    behaviourListsUntidy_ = false;
 }
 
 GameObject* World::createObject(std::string name, Transform* parent) {
@@ -148,6 +161,7 @@ void World::endCreation() {
             if (c->enabled_ && !c->enableCalled_ && !c->destroyRequested() &&
                 c->owner_->activeInHierarchy()) {
                 c->enableCalled_ = true;
+                componentOn(c);
                 c->onEnable();
                 componentEnabled(c);
             }
@@ -183,6 +197,24 @@ void World::componentEnabled(Component* c) {
 }
 
 
+void World::componentOn(Component* c) {
+    index_.enabled(c);
+    const unsigned cb = c->frameCallbacks();
+    if (cb & Component::kUpdate) updateList_.add(c);
+    if (cb & Component::kFixedUpdate) fixedUpdateList_.add(c);
+    if (cb & Component::kLateUpdate) lateUpdateList_.add(c);
+    behaviourListsUntidy_ = behaviourListsUntidy_ || (cb != 0);
+}
+
+void World::componentOff(Component* c) {
+    index_.disabled(c);
+    const unsigned cb = c->frameCallbacks();
+    if (cb & Component::kUpdate) updateList_.remove(c);
+    if (cb & Component::kFixedUpdate) fixedUpdateList_.remove(c);
+    if (cb & Component::kLateUpdate) lateUpdateList_.remove(c);
+    behaviourListsUntidy_ = behaviourListsUntidy_ || (cb != 0);
+}
+
 void World::objectDeactivated(GameObject* o) {
     scheduler_.objectDeactivated(o);
 }
@@ -215,14 +247,18 @@ void World::rebuildBehaviourList() {
 
 template <class F>
 void World::forEachBehaviour(unsigned callback, F&& f) {
-    if (behavioursDirty_) rebuildBehaviourList();
-    // Components attached during the walk are appended and wait for the next walk; nothing is
+    tidyLists();
+    const EnabledList& list = callback == Component::kUpdate        ? updateList_
+                              : callback == Component::kFixedUpdate ? fixedUpdateList_
+                                                                    : lateUpdateList_;
+    // Only the enabled components that take this callback. Components switched on during the
+    // walk are appended and wait for the next walk, those switched off leave a hole; nothing is
     // freed before the end of the frame, so the pointers stay valid.
-    size_t n = behaviours_.size();
+    const std::vector<Component*>& items = list.items();
+    const size_t n = items.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = behaviours_[i];
-        if (!(c->frameCallbacks() & callback)) continue;
-        if (!c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy()) continue;
+        Component* c = items[i];
+        if (!c || !c->started_) continue;
         f(c);
     }
 }
@@ -333,6 +369,7 @@ void World::fixedStepOnce() {
     clock_.fixedTime += clock_.fixedDeltaTime;
     runPendingStarts();
     forEachBehaviour(Component::kFixedUpdate, [](Component* c) { c->fixedUpdate(); });
+    tidyLists();
     for (System* s : systems_) s->fixedStep(*this, clock_.fixedDeltaTime);
     scheduler_.resumeRoutines(WaitKind::NextFixedStep);
     clock_.inFixedStep = false;
@@ -364,8 +401,10 @@ void World::frame(float realDelta) {
     scheduler_.resumeRoutines(WaitKind::Seconds);
     scheduler_.resumeRoutines(WaitKind::RealSeconds);
     scheduler_.runDueCalls(clock_.time + 1e-5);  // frame times are floats: allow their rounding
+    tidyLists();
     for (System* s : systems_) s->animate(*this, clock_.deltaTime);
     forEachBehaviour(Component::kLateUpdate, [](Component* c) { c->lateUpdate(); });
+    tidyLists();
     for (System* s : systems_) s->render(*this);
     --frameDepth_;
     endOfFrame();
@@ -406,12 +445,14 @@ void World::destroyComponentsNow(std::vector<Handle<Component>> comps) {
         if (o->destroyRequested()) continue;  // goes with its object below
         if (c->enableCalled_) {
             c->enableCalled_ = false;
+            componentOff(c);
             c->onDisable();
         }
         if (c->awoken_ && !c->destroyCalled_) {
             c->destroyCalled_ = true;
             c->onDestroy();
         }
+        if (c->enableCalled_) componentOff(c);  // onDestroy switched it back on
         cancelInvoke(*c);
         stopAllRoutines(*c);
         std::erase(behaviours_, c);
@@ -470,7 +511,10 @@ void World::destroyObjectsNow(const std::vector<Handle<GameObject>>& queued) {
     // Calls and routines of what goes are cancelled; nothing of it is walked again.
     scheduler_.cancelOwnedBy([](const Component& c) { return c.owner_->dying_; });
     std::erase_if(behaviours_, [](Component* c) { return c->owner_->dying_; });
+    // Their onDisable ran above without leaving the enabled lists one by one: one pass here.
     index_.removeIf([](Component* c) { return c->owner_->dying_; });
+    for (EnabledList* l : {&updateList_, &fixedUpdateList_, &lateUpdateList_})
+        l->removeIf([](Component* c) { return c->owner_->dying_; });
     // A dying object under a parent that stays leaves it.
     for (GameObject* o : dying) {
         Transform* p = o->transform().parent();
@@ -486,6 +530,12 @@ void World::destroyObjectsNow(const std::vector<Handle<GameObject>>& queued) {
     scheduler_.flushCompletedRoutines();
     // Later objects first (children are usually created after their parents).
     for (auto it = freed.rbegin(); it != freed.rend(); ++it) it->reset();
+}
+
+bool World::runsBefore(const Component* a, const Component* b) {
+    const int oa = orderOf(a), ob = orderOf(b);
+    if (oa != ob) return oa < ob;
+    return a->creationSeq_ < b->creationSeq_;
 }
 
 void World::appPause(bool paused) {

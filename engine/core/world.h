@@ -56,15 +56,37 @@ public:
     std::vector<GameObject*> roots() const;
     const std::vector<std::unique_ptr<GameObject>>& allObjects() const { return objects_; }
 
-    // Every live component of type T (or derived from it), active or not, in creation order,
-    // without walking the world: what per-frame code walks. Check the component's flags.
+    // Every live component of type T (or derived from it), enabled or not, in creation order,
+    // without walking the world.
     template <class T>
     ComponentList<T> componentsOfType() const {
-        const size_t slot = ComponentIndex::slotOf<T>();
-        const std::vector<Component*>* items = index_.find(slot);
-        if (!items)
-            items = &indexType(slot, [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
-        return ComponentList<T>(items);
+        return ComponentList<T>(&index_.all(listed<T>()));
+    }
+    // The enabled components of type T (onEnable ran and onDisable has not since: enabled, on an
+    // active object), in creation order: what per-frame code walks. Components destroyed this
+    // frame stay until its end; check destroyRequested() where that matters.
+    template <class T>
+    ComponentList<T> enabledComponentsOfType() const {
+        const size_t slot = listed<T>();
+        if (frameDepth_ == 0) index_.tidy();  // inside a frame, the world tidies between phases
+        return ComponentList<T>(&index_.enabled(slot));
+    }
+    // Whether c is a T, from the per-type lists: no cast.
+    template <class T>
+    bool isA(const Component* c) const {
+        return c && index_.isA(listed<T>(), c);
+    }
+    template <class T>
+    T* as(Component* c) const {
+        return isA<T>(c) ? static_cast<T*>(c) : nullptr;
+    }
+    // GameObject::getComponent<T> without a cast: for per-frame code.
+    template <class T>
+    T* componentOf(const GameObject& o) const {
+        const size_t slot = listed<T>();
+        for (auto& c : o.components())
+            if (!c->destroyRequested() && index_.isA(slot, c.get())) return static_cast<T*>(c.get());
+        return nullptr;
     }
     // The components of type T that are not being destroyed (and, unless asked, are on active
     // objects), as a fresh vector: for code that runs once, not every frame.
@@ -162,10 +184,14 @@ public:
     void componentAttached(Component* c);
     void queueActivation(Component* c);
     void componentEnabled(Component* c);
+    // Right after a component's onEnable-ran flag turns on or off (before the callback).
+    void componentOn(Component* c);
+    void componentOff(Component* c);
     void objectDeactivated(GameObject* o);
 
 private:
     static void sortByExecutionOrder(std::vector<Handle<Component>>& list);
+    static bool runsBefore(const Component* a, const Component* b);
     void fixedStepOnce();
     void runPendingStarts();
     void rebuildBehaviourList();
@@ -187,9 +213,19 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     mutable ComponentIndex index_;
-    const std::vector<Component*>& indexType(size_t slot, bool (*matches)(const Component*)) const;
-    std::vector<Component*> behaviours_;  // sorted by execution order, creation order
+    void indexType(size_t slot, bool (*matches)(const Component*)) const;
+    template <class T>
+    size_t listed() const {
+        const size_t slot = ComponentIndex::slotOf<T>();
+        if (!index_.has(slot)) indexType(slot, [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
+        return slot;
+    }
+    void tidyLists();
+    std::vector<Component*> behaviours_;  // every live component; sorted by execution order, creation order
     bool behavioursDirty_ = false;
+    // The enabled components that take each frame callback, by execution order, creation order.
+    EnabledList updateList_, fixedUpdateList_, lateUpdateList_;
+    bool behaviourListsUntidy_ = false;
     uint64_t nextSeq_ = 1;
 
     int creationDepth_ = 0;

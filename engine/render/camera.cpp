@@ -50,8 +50,8 @@ glm::vec3 Camera::screenToWorld(const glm::vec3& s, glm::vec2 screen) const {
 
 Camera* Camera::main(World& world) {
     Camera* first = nullptr;
-    for (Camera* c : world.componentsOfType<Camera>()) {
-        if (c->destroyRequested() || !c->isActiveAndEnabled()) continue;
+    for (Camera* c : world.enabledComponentsOfType<Camera>()) {
+        if (c->destroyRequested()) continue;
         if (c->gameObject().compareTag("MainCamera")) return c;
         if (!first) first = c;
     }

@@ -30,7 +30,7 @@ namespace {
 // effect during the run allocates nothing.
 void visitEmitters(GameObject& o, void (*fn)(ParticleEmitter&)) {
     for (auto& c : o.components())
-        if (auto* e = dynamic_cast<ParticleEmitter*>(c.get())) fn(*e);
+        if (auto* e = o.world().as<ParticleEmitter>(c.get())) fn(*e);
     for (Transform* ch : o.transform().children()) visitEmitters(ch->gameObject(), fn);
 }
 }  // namespace

@@ -100,10 +100,10 @@ void ParticleEmitter::reflect(TypeRegistry& r) {
 
 void EffectsSystem::animate(World& world, float dt) {
     const double now = world.clock().time;
-    for (ParticleEmitter* e : world.componentsOfType<ParticleEmitter>())
-        if (!e->destroyRequested() && e->isActiveAndEnabled()) e->simulate(dt);
-    for (TrailRenderer* t : world.componentsOfType<TrailRenderer>())
-        if (!t->destroyRequested() && t->isActiveAndEnabled()) t->sample(now);
+    for (ParticleEmitter* e : world.enabledComponentsOfType<ParticleEmitter>())
+        if (!e->destroyRequested()) e->simulate(dt);
+    for (TrailRenderer* t : world.enabledComponentsOfType<TrailRenderer>())
+        if (!t->destroyRequested()) t->sample(now);
 }
 
 }  // namespace sr

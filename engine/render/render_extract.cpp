@@ -50,8 +50,8 @@ void buildRenderList(World& world, render::RenderList& list, glm::ivec2 screen) 
         list.fog.end = s->fogEnd;
     }
 
-    for (Light* l : world.componentsOfType<Light>()) {
-        if (l->destroyRequested() || !l->isActiveAndEnabled()) continue;
+    for (Light* l : world.enabledComponentsOfType<Light>()) {
+        if (l->destroyRequested()) continue;
         const glm::vec3 color(l->color);
         if (l->kind == LightKind::Directional)
             list.directionalLights.push_back({glm::normalize(l->transform().forward()), color, l->intensity});
@@ -59,23 +59,23 @@ void buildRenderList(World& world, render::RenderList& list, glm::ivec2 screen) 
             list.pointLights.push_back({l->transform().position(), color, l->intensity, l->range});
     }
 
-    for (MeshRenderer* m : world.componentsOfType<MeshRenderer>()) {
-        if (m->destroyRequested() || !m->isActiveAndEnabled()) continue;
+    for (MeshRenderer* m : world.enabledComponentsOfType<MeshRenderer>()) {
+        if (m->destroyRequested()) continue;
         list.meshes.push_back({m->mesh, m->material ? &m->material->data() : nullptr, m->transform().localToWorld()});
     }
 
     // One slot per trail that is on, drawn or not (a trail with fewer than two points draws
     // nothing), so the slots and their point storage stay from frame to frame.
     size_t trailSlots = 0;
-    for (TrailRenderer* t : world.componentsOfType<TrailRenderer>()) {
-        if (t->destroyRequested() || !t->isActiveAndEnabled()) continue;
+    for (TrailRenderer* t : world.enabledComponentsOfType<TrailRenderer>()) {
+        if (t->destroyRequested()) continue;
         if (trailSlots == list.trails.size()) list.trails.emplace_back();
         t->draw(list.trails[trailSlots++]);
     }
     list.trails.resize(trailSlots);
 
-    for (ParticleEmitter* e : world.componentsOfType<ParticleEmitter>())
-        if (!e->destroyRequested() && e->isActiveAndEnabled()) e->draw(list.particles);
+    for (ParticleEmitter* e : world.enabledComponentsOfType<ParticleEmitter>())
+        if (!e->destroyRequested()) e->draw(list.particles);
 
     if (const DebugDraw* d = world.system<DebugDraw>())
         for (const DebugLine& l : d->lines()) list.lines.push_back({l.from, l.to, l.color, l.depthTest});

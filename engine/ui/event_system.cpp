@@ -11,8 +11,8 @@ namespace sr {
 
 void canvasesInDrawOrder(World& world, std::vector<Canvas*>& out) {
     out.clear();
-    for (Canvas* c : world.componentsOfType<Canvas>())
-        if (!c->destroyRequested() && c->isActiveAndEnabled() && rootCanvasOf(c->gameObject()) == c) out.push_back(c);
+    for (Canvas* c : world.enabledComponentsOfType<Canvas>())
+        if (!c->destroyRequested() && rootCanvasOf(c->gameObject()) == c) out.push_back(c);
     // Insertion sort: stable like stable_sort, with no buffer to allocate, and there are few.
     for (size_t i = 1; i < out.size(); ++i)
         for (size_t j = i; j > 0 && out[j]->sortingOrder < out[j - 1]->sortingOrder; --j) std::swap(out[j], out[j - 1]);
@@ -39,7 +39,7 @@ void raycastUi(World& world, glm::vec2 screen, std::vector<GameObject*>& chain, 
         walkCanvas(*canvas, [&](GameObject& o, const UiFrame& f) {
             if (!f.rect.contains(screen)) return;
             for (auto& c : o.components()) {
-                auto* g = dynamic_cast<Graphic*>(c.get());
+                auto* g = world.as<Graphic>(c.get());
                 if (g && g->raycastTarget && g->enabled() && !g->destroyRequested()) {
                     top = &o;
                     break;

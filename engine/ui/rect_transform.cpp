@@ -107,14 +107,14 @@ void Canvas::reflect(TypeRegistry& r) {
 Canvas* rootCanvasOf(GameObject& object) {
     Canvas* found = nullptr;
     for (Transform* t = &object.transform(); t; t = t->parent())
-        if (auto* c = t->gameObject().getComponent<Canvas>()) found = c;
+        if (auto* c = object.world().componentOf<Canvas>(t->gameObject())) found = c;
     return found;
 }
 
 UiFrame childFrame(const UiFrame& parent, GameObject& child) {
     // Without a RectTransform an object fills its parent, moved by its local position and scaled
     // by its local scale like any element (anchors stretched, no extra size, pivot centred).
-    const RectTransform* rt = child.getComponent<RectTransform>();
+    const RectTransform* rt = child.world().componentOf<RectTransform>(child);
     const glm::vec2 anchorMin = rt ? rt->anchorMin : glm::vec2(0.0f), anchorMax = rt ? rt->anchorMax : glm::vec2(1.0f);
     const glm::vec2 pivot = rt ? rt->pivot : glm::vec2(0.5f), sizeDelta = rt ? rt->sizeDelta : glm::vec2(0.0f);
     // A parent scaled to nothing (a pop-in animation's first frame) has no room for children.

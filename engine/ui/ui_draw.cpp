@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/game_object.h"
+#include "engine/core/world.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/ui_walk.h"
 
@@ -15,7 +15,7 @@ void buildUiDraws(World& world, std::vector<render::UiDraw>& out) {
         walkCanvas(*canvas, [&](GameObject& o, const UiFrame& f) {
             for (auto& c : o.components()) {
                 if (!c->enabled() || c->destroyRequested()) continue;
-                if (auto* img = dynamic_cast<Image*>(c.get())) {
+                if (auto* img = world.as<Image>(c.get())) {
                     render::UiDraw d;
                     d.min = f.rect.min;
                     d.max = f.rect.max;
@@ -27,7 +27,7 @@ void buildUiDraws(World& world, std::vector<render::UiDraw>& out) {
                     d.cornerRadius = img->cornerRadius * f.unitPixels.y;
                     d.shadowColor = img->shadowColor;
                     out.push_back(std::move(d));
-                } else if (auto* txt = dynamic_cast<Text*>(c.get())) {
+                } else if (auto* txt = world.as<Text>(c.get())) {
                     if (txt->text.empty()) continue;
                     render::UiDraw d;
                     d.min = f.rect.min;

@@ -1,5 +1,6 @@
 // The per-type component lists the frame walks: kept in creation order through adds, destroys
-// and whole objects going, made on first use, and found by base type.
+// and whole objects going, made on first use, and found by base type; the enabled lists follow
+// enabling, disabling and activation, also while a walk is under way.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,12 @@ protected:
     std::vector<T*> listed() {
         std::vector<T*> out;
         for (T* t : world.componentsOfType<T>()) out.push_back(t);
+        return out;
+    }
+    template <class T>
+    std::vector<T*> enabled() {
+        std::vector<T*> out;
+        for (T* t : world.enabledComponentsOfType<T>()) out.push_back(t);
         return out;
     }
     Journal journal;
@@ -74,6 +81,82 @@ TEST_F(ComponentLists, AComponentAddedDuringAWalkWaitsForTheNextWalk) {
     }
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(listed<Recorder>().size(), 2u);
+}
+
+TEST_F(ComponentLists, EnabledListsFollowEnablingAndActivationInCreationOrder) {
+    GameObject* parent = world.createObject("parent");
+    GameObject* child = world.createObject("child", &parent->transform());
+    GameObject* other = world.createObject("other");
+    Recorder* p = make(parent);
+    Recorder* c = make(child);
+    Recorder* o = make(other);
+    EXPECT_EQ(enabled<Recorder>(), (std::vector<Recorder*>{p, c, o}));
+
+    c->setEnabled(false);
+    EXPECT_EQ(enabled<Recorder>(), (std::vector<Recorder*>{p, o}));
+    parent->setActive(false);
+    EXPECT_EQ(enabled<Recorder>(), (std::vector<Recorder*>{o}));
+    c->setEnabled(true);  // on an inactive object: still off
+    EXPECT_EQ(enabled<Recorder>(), (std::vector<Recorder*>{o}));
+    parent->setActive(true);
+    EXPECT_EQ(enabled<Recorder>(), (std::vector<Recorder*>{p, c, o})) << "back in creation order";
+    child->setActive(false);
+    child->transform().setParent(nullptr);
+    EXPECT_EQ(enabled<Recorder>(), (std::vector<Recorder*>{p, o}));
+    EXPECT_EQ(listed<Recorder>().size(), 3u) << "the full list keeps the ones switched off";
+
+    world.destroy(other);
+    world.frame(0.02f);
+    EXPECT_EQ(enabled<Recorder>(), (std::vector<Recorder*>{p}));
+    EXPECT_TRUE(world.isA<Recorder>(p));
+    EXPECT_FALSE(world.isA<EarlyRecorder>(p));
+}
+
+TEST_F(ComponentLists, SwitchingDuringAWalkSkipsWhatWentOffAndDefersWhatCameOn) {
+    GameObject* a = world.createObject("a");
+    Recorder* first = make(a);
+    Recorder* second = make(world.createObject("b"));
+    Recorder* third = make(world.createObject("c"));
+    Recorder* off = make(world.createObject("d"));
+    off->setEnabled(false);
+    std::vector<Recorder*> seen;
+    for (Recorder* r : world.enabledComponentsOfType<Recorder>()) {
+        seen.push_back(r);
+        if (r == first) {
+            second->setEnabled(false);
+            off->setEnabled(true);
+            second->setEnabled(true);  // comes back behind the walk's end
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<Recorder*>{first, third}));
+    EXPECT_EQ(enabled<Recorder>(), (std::vector<Recorder*>{first, second, third, off}));
+}
+
+TEST_F(ComponentLists, UpdatesFollowEnablingInExecutionOrderAndSkipWhatGoesOffMidFrame) {
+    GameObject* a = world.createObject("a");
+    GameObject* b = world.createObject("b");
+    GameObject* c = world.createObject("c");
+    Recorder* ra = make(a);
+    Recorder* rb = make(b);
+    make(c);
+    EarlyRecorder* early = make<EarlyRecorder>(world.createObject("early"));
+    early->label = "early";
+    world.frame(0.02f);
+    ra->onUpdate = [&](Recorder&) { b->setActive(false); };
+    journal.clear();
+    world.frame(0.02f);
+    EXPECT_EQ(journal.only("early.update").size(), 1u);
+    EXPECT_FALSE(journal.has("b.update")) << "switched off earlier in the same walk";
+    EXPECT_TRUE(journal.has("c.update"));
+
+    ra->onUpdate = nullptr;
+    b->setActive(true);
+    journal.clear();
+    world.frame(0.02f);
+    std::vector<std::string> updates = journal.only("");
+    std::erase_if(updates, [](const std::string& l) { return l.find(".update") == std::string::npos; });
+    EXPECT_EQ(updates, (std::vector<std::string>{"early.update", "a.update", "b.update", "c.update"}));
+    (void)rb;
 }
 
 }  // namespace
