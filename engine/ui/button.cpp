@@ -1,6 +1,7 @@
 #include "engine/ui/button.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/type_builder.h"
 #include "engine/ui/graphics.h"
@@ -14,9 +15,16 @@ void Button::setInteractable(bool b) {
 
 void Button::click() {
     if (!interactable || !isActiveAndEnabled()) return;
-    invokeAll(world(), onClick);
+    // Buttons that press each other in a ring (A calls B's Click, B calls A's) would never end.
+    if (clicking_) {
+        Log::error("button '" + gameObject().name() + "' was pressed again by its own click; ignored");
+        return;
+    }
+    clicking_ = true;
+    invokeAll(world(), onClick, this);
     auto listeners = listeners_;
     for (auto& fn : listeners) fn();
+    clicking_ = false;
 }
 
 unsigned Button::pointerEvents() const {
@@ -75,12 +83,12 @@ unsigned EventTrigger::pointerEvents() const {
 
 void EventTrigger::onPointerEvent(const PointerEvent& e) {
     switch (e.kind) {
-        case PointerEventKind::Enter: invokeAll(world(), pointerEnter); break;
-        case PointerEventKind::Exit: invokeAll(world(), pointerExit); break;
-        case PointerEventKind::Down: invokeAll(world(), pointerDown); break;
-        case PointerEventKind::Up: invokeAll(world(), pointerUp); break;
-        case PointerEventKind::Click: invokeAll(world(), pointerClick); break;
-        case PointerEventKind::Drag: invokeAll(world(), drag); break;
+        case PointerEventKind::Enter: invokeAll(world(), pointerEnter, this); break;
+        case PointerEventKind::Exit: invokeAll(world(), pointerExit, this); break;
+        case PointerEventKind::Down: invokeAll(world(), pointerDown, this); break;
+        case PointerEventKind::Up: invokeAll(world(), pointerUp, this); break;
+        case PointerEventKind::Click: invokeAll(world(), pointerClick, this); break;
+        case PointerEventKind::Drag: invokeAll(world(), drag, this); break;
     }
 }
 

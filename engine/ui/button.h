@@ -48,6 +48,7 @@ private:
     std::vector<std::function<void()>> listeners_;
     bool hovered_ = false;
     bool pressed_ = false;
+    bool clicking_ = false;
 };
 
 class EventTrigger : public Component, public PointerHandler {

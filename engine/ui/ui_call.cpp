@@ -3,23 +3,53 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/field_codec.h"
+#include "engine/ui/button.h"
 
 namespace sr {
 
-bool UiCall::invoke(World& world) const {
-    Component* c = receiver.get();
-    if (!c) {
-        GameObject* t = target.get();
-        c = t ? findOpReceiver(*t, op) : nullptr;
+Component* opReceiverOtherThan(GameObject& object, const std::string& op, const Component* skip) {
+    for (auto& c : object.components())
+        if (c.get() != skip && !c->destroyRequested() && c->typeInfo() && c->typeInfo()->findOp(op)) return c.get();
+    return nullptr;
+}
+
+namespace {
+
+bool holds(const std::vector<UiCall>& list, const UiCall* slot) {
+    return !list.empty() && slot >= list.data() && slot < list.data() + list.size();
+}
+
+// The button or event trigger of `object` whose bindings hold `slot`, if any: a binding must not
+// resolve to the component it belongs to, or pressing it would press itself without end.
+const Component* bindingOwner(GameObject& object, const UiCall* slot) {
+    for (auto& c : object.components()) {
+        if (auto* b = dynamic_cast<const Button*>(c.get()); b && holds(b->onClick, slot)) return b;
+        if (auto* t = dynamic_cast<const EventTrigger*>(c.get()))
+            for (auto* list : {&t->pointerEnter, &t->pointerExit, &t->pointerDown, &t->pointerUp, &t->pointerClick,
+                               &t->drag})
+                if (holds(*list, slot)) return t;
     }
+    return nullptr;
+}
+
+}  // namespace
+
+bool UiCall::invoke(World& world, const Component* caller) const {
+    Component* c = receiver.get();
+    GameObject* t = target.get();
+    if (!c || c == caller) c = t ? opReceiverOtherThan(*t, op, caller) : nullptr;
     if (!c) {
-        Log::error("call '" + op + "': its target object is gone or has no such operation");
+        if (t && caller && findOpReceiver(*t, op) == caller)
+            Log::error("call '" + op + "' of '" + t->name() + "' names its own " + caller->typeName() +
+                       "'s operation; not called (it would call itself)");
+        else
+            Log::error("call '" + op + "': its target object is gone or has no such operation");
         return false;
     }
     return world.callOp(*c, op, arg);
 }
 
-void invokeAll(World& world, const std::vector<UiCall>& calls) {
+void invokeAll(World& world, const std::vector<UiCall>& calls, const Component* caller) {
     if (calls.empty()) return;
     // A call may change the list's owner (deactivate a panel...): walk a copy. The copies are
     // kept per nesting depth (a call may press another button), and assigning into a kept copy
@@ -31,7 +61,7 @@ void invokeAll(World& world, const std::vector<UiCall>& calls) {
     copies[mine] = calls;
     for (size_t i = 0; i < copies[mine].size(); ++i) {
         UiCall call = std::move(copies[mine][i]);
-        call.invoke(world);
+        call.invoke(world, caller);
         copies[mine][i] = std::move(call);
     }
     --depth;
@@ -64,7 +94,14 @@ bool FieldCodec<UiCall>::read(const json& j, UiCall& v, LoadContext& ctx, std::s
     std::string op = v.op;
     Value arg = v.arg;
     ctx.addReference(path, [slot, op, hasArg, path, arg](GameObject* target, std::string& e) {
-        Component* c = findOpReceiver(*target, op);
+        const Component* owner = bindingOwner(*target, slot);
+        Component* c = opReceiverOtherThan(*target, op, owner);
+        if (!c && owner && findOpReceiver(*target, op) == owner) {
+            e = "operation '" + op + "' on '" + target->name() + "' (path '" + path + "') is only its own " +
+                owner->typeName() + "'s: a binding cannot call the " + owner->typeName() +
+                " it belongs to (it would call itself without end)";
+            return false;
+        }
         if (!c) {
             std::string known;
             for (auto& comp : target->components())

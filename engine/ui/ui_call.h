@@ -21,11 +21,16 @@ struct UiCall {
     Handle<Component> receiver;  // the component of `target` that registered `op`
 
     // Calls the operation now. Returns false (and logs) when the target is gone or lacks it.
-    bool invoke(World& world) const;
+    // `caller` is the component whose binding this is: a call never lands back on it (a button
+    // bound to "Click" of its own object means the other component's Click, not itself).
+    bool invoke(World& world, const Component* caller = nullptr) const;
 };
 
-// Runs each call in order.
-void invokeAll(World& world, const std::vector<UiCall>& calls);
+// Runs each call in order, on behalf of `caller` (see UiCall::invoke).
+void invokeAll(World& world, const std::vector<UiCall>& calls, const Component* caller = nullptr);
+
+// The first live component of `object` that registers `op`, passing over `skip`.
+Component* opReceiverOtherThan(GameObject& object, const std::string& op, const Component* skip);
 
 template <>
 struct FieldCodec<UiCall> {

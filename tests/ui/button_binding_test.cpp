@@ -50,6 +50,10 @@ const BindingCase kBindingCases[] = {
     {"fraction_to_an_integer_operation", R"({"target": "/Target", "op": "Add", "arg": 2.5})",
      "operation 'Add' takes an integer", 0},
     {"boolean_to_an_integer_operation", R"({"target": "/Target", "op": "Add", "arg": true})", nullptr, 1},
+    // Found by name over all components, "Click" of the button's own object is the button itself:
+    // pressing it would press it again until the stack runs out.
+    {"the_buttons_own_click", R"({"target": "/Canvas/Play", "op": "Click"})",
+     "is only its own Button's: a binding cannot call the Button it belongs to", 0},
 };
 
 class ButtonBinding : public ::testing::TestWithParam<BindingCase> {};
@@ -92,6 +96,84 @@ TEST_P(ButtonBinding, IsCheckedAgainstTheTargetsOperationsAtLoad) {
 
 INSTANTIATE_TEST_SUITE_P(Bindings, ButtonBinding, ::testing::ValuesIn(kBindingCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A lid that opens when clicked, on the same object as the button that opens it.
+class Lid : public Component {
+public:
+    int opened = 0;
+    void Click() { ++opened; }
+    unsigned frameCallbacks() const override { return 0; }
+};
+
+void registerLid(TypeRegistry& r) {
+    registerCounter(r);
+    TypeBuilder<Lid>(r, "Lid").op("Click", &Lid::Click);
+}
+
+TEST(ButtonSelfCall, AButtonBoundToClickOfItsOwnObjectCallsTheOtherComponentOnce) {
+    auto dir = std::filesystem::temp_directory_path() / ("sr_ui_self_call_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    // The button comes first, so a lookup by name over the object's components finds it first.
+    std::ofstream(dir / "scene.json") << R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Box", "components": [{"type": "RectTransform", "sizeDelta": [200, 100]}, {"type": "Image"},
+                                        {"type": "Button", "onClick": [{"target": "/Canvas/Box", "op": "Click"}]},
+                                        {"type": "Lid"}]}]}]})";
+    UiWorld ui(registerLid);
+    Content content(dir, ui.registry);
+    registerRenderAssets(content);
+    registerAnimAssets(content);
+    registerAudioAssets(content);
+    std::vector<LoadError> errors;
+    ui.world->beginCreation();
+    content.buildScene(*ui.world, (dir / "scene.json").string(), errors);
+    ui.world->endCreation();
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(errors.empty()) << errors[0].format();
+
+    GameObject* box = ui.world->find("Canvas/Box");
+    box->getComponent<Button>()->click();
+    EXPECT_EQ(box->getComponent<Lid>()->opened, 1);
+
+    // A binding made in code that names the button itself is passed over at the call too.
+    Button* b = box->getComponent<Button>();
+    b->onClick[0].receiver = Handle<Component>(b);
+    b->click();
+    EXPECT_EQ(box->getComponent<Lid>()->opened, 2);
+
+    // With the lid gone, nothing but the button has "Click": the call is refused, not recursed.
+    ui.world->destroy(box->getComponent<Lid>());
+    ui.world->frame(0.016f);
+    LogCapture log;
+    b->click();
+    EXPECT_TRUE(log.contains("would call itself")) << "the refusal is logged";
+}
+
+TEST(ButtonSelfCall, TwoButtonsPressingEachOtherStopAfterOneRound) {
+    UiWorld ui(registerCounter);
+    ui.makeCanvas({1080, 1920});
+    GameObject* a = ui.image("A", ui.canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100}, {0, 0});
+    GameObject* b = ui.image("B", ui.canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100}, {0, 200});
+    GameObject* target = ui.world->createObject("Target");
+    auto* counter = target->addComponent<Counter>();
+    auto* ba = a->addComponent<Button>();
+    auto* bb = b->addComponent<Button>();
+    auto call = [](GameObject* t, Component* c, const char* op) {
+        UiCall u;
+        u.target = Handle<GameObject>(t);
+        u.op = op;
+        u.receiver = Handle<Component>(c);
+        return u;
+    };
+    ba->onClick = {call(target, counter, "Ping"), call(b, bb, "Click")};
+    bb->onClick = {call(target, counter, "Ping"), call(a, ba, "Click")};
+    LogCapture log;
+    ba->click();
+    EXPECT_EQ(counter->total, 2) << "A, then B, then A again refused";
+    EXPECT_EQ(log.count("pressed again by its own click"), 1u);
+    ba->click();
+    EXPECT_EQ(counter->total, 4) << "the guard lets the next press through";
+}
 
 }  // namespace
 }  // namespace sr::test
