@@ -18,6 +18,7 @@
 #include "game/levels/player_prefs.h"
 #include "game/services/service_sdks.h"
 #include "platform/sdk/service_standins.h"
+#include "platform/sdl/open_url.h"
 #include "platform/sdl/pref_path.h"
 
 namespace sr::app {
@@ -120,7 +121,9 @@ bool GameApp::start(const Options& options, std::string& error) {
     std::string sdkError;
     sdk::StandInSettings sdkSettings = sdk::readStandInSettings(contentDir, sdkError);
     if (!sdkError.empty()) Log::warn(sdkError);
-    sdks_ = std::make_unique<sdk::ServiceStandIns>(dataDir, contentDir, sdkSettings);
+    // Headless there is no one at a browser: the review page is logged instead.
+    sdks_ = std::make_unique<sdk::ServiceStandIns>(dataDir, contentDir, sdkSettings,
+                                                   options.headless ? sdk::StoreReviewPage::Opener{} : platform::openUrl);
     ServiceSdks::install(&sdks_->table());
 
     systems_ = std::make_unique<EngineSystems>(*world_, *content_);

@@ -1,5 +1,5 @@
 #pragma once
-// The analytics, app-services and notification SDKs as the game sees them. The program installs
+// The analytics, app-services, notification and store-review SDKs as the game sees them. The program installs
 // the platform's implementations for the length of a run; with none installed the game runs on
 // without them (events and notifications go nowhere).
 
@@ -80,12 +80,21 @@ public:
     virtual int sendNotification(const LocalNotification& notification, const std::string& channelId) = 0;
 };
 
+// The store's review page of this app. Opening it gives no result: the game goes on whether or
+// not the page came up.
+class StoreReviewService {
+public:
+    virtual ~StoreReviewService() = default;
+    virtual void openReviewPage() = 0;
+};
+
 // What the program installed. Pointers may be null; the clock is never empty.
 struct ServiceSdks {
     AttributionSdk* attribution = nullptr;
     AnalyticsSdk* analytics = nullptr;
     AppServicesSdk* appServices = nullptr;
     LocalNotificationService* notifications = nullptr;
+    StoreReviewService* storeReview = nullptr;
     std::function<LocalMillis()> localClock;
 
     // The installed set; `install(nullptr)` goes back to none (and the system's clock).

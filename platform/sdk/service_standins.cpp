@@ -28,8 +28,9 @@ StandInSettings readStandInSettings(const fs::path& contentDir, std::string& err
             bad("not a JSON object");
         } else {
             for (auto& [k, v] : j.items())
-                if (k != "comment" && k != "analytics" && k != "appServices" && k != "outboxMaxBytes")
-                    bad("unknown key '" + k + "' (expected: analytics, appServices, outboxMaxBytes)");
+                if (k != "comment" && k != "analytics" && k != "appServices" && k != "outboxMaxBytes" &&
+                    k != "storeReview")
+                    bad("unknown key '" + k + "' (expected: analytics, appServices, outboxMaxBytes, storeReview)");
             if (j.contains("analytics")) {
                 const auto& a = j["analytics"];
                 if (a.contains("gameKey") && a["gameKey"].is_string())
@@ -52,6 +53,16 @@ StandInSettings readStandInSettings(const fs::path& contentDir, std::string& err
                     bad("outboxMaxBytes: expected a whole number of bytes from 1024 to 67108864");
                 else
                     s.outboxMaxBytes = m.get<std::uintmax_t>();
+            }
+            if (j.contains("storeReview")) {
+                const auto& r = j["storeReview"];
+                std::string why;
+                if (!r.is_object() || !r.contains("url") || !r["url"].is_string())
+                    bad("storeReview.url: expected the review page's address as a string");
+                else if (!reviewAddressAllowed(r["url"].get<std::string>(), why))
+                    bad("storeReview.url: " + why);
+                else
+                    s.reviewUrl = r["url"].get<std::string>();
             }
         }
     }
@@ -80,15 +91,18 @@ std::vector<LoadError> checkServiceContent(const fs::path& contentDir) {
     return problems;
 }
 
-ServiceStandIns::ServiceStandIns(const fs::path& dataDir, const fs::path& contentDir, const StandInSettings& settings)
+ServiceStandIns::ServiceStandIns(const fs::path& dataDir, const fs::path& contentDir, const StandInSettings& settings,
+                                 StoreReviewPage::Opener openUrl)
     : attribution(dataDir, settings.outboxMaxBytes),
       analytics(dataDir, settings.analytics, settings.outboxMaxBytes),
       appServices(settings.appServices),
-      notifications(dataDir, iconDir(contentDir)) {
+      notifications(dataDir, iconDir(contentDir)),
+      storeReview(settings.reviewUrl, std::move(openUrl)) {
     table_.attribution = &attribution;
     table_.analytics = &analytics;
     table_.appServices = &appServices;
     table_.notifications = &notifications;
+    table_.storeReview = &storeReview;
     table_.localClock = systemLocalNow;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/sdk/analytics_standins.h"
 #include "platform/sdk/app_services_standin.h"
 #include "platform/sdk/notification_store.h"
+#include "platform/sdk/store_review_page.h"
 
 namespace sr::sdk {
 
@@ -19,10 +20,11 @@ struct StandInSettings {
     OutboxAnalytics::Config analytics;
     WorkerAppServices::Settings appServices;
     std::uintmax_t outboxMaxBytes = EventOutbox::kDefaultMaxBytes;
+    std::string reviewUrl;  // this app's review page; empty: none set
 };
 
 // Reads "<contentDir>/sdk.json" ({"analytics": {"gameKey"}, "appServices": {"checkDelaySeconds"},
-// "outboxMaxBytes"}); SR_APP_SERVICES_FAULT in the environment makes the dependency check fault
+// "outboxMaxBytes", "storeReview": {"url"}}); SR_APP_SERVICES_FAULT in the environment makes the dependency check fault
 // with its text. A bad value is named in `error` (file and key) and its default kept.
 StandInSettings readStandInSettings(const std::filesystem::path& contentDir, std::string& error);
 
@@ -32,8 +34,9 @@ std::vector<LoadError> checkServiceContent(const std::filesystem::path& contentD
 
 class ServiceStandIns {
 public:
+    // `openUrl` hands the review page to the browser; none (headless) logs it instead.
     ServiceStandIns(const std::filesystem::path& dataDir, const std::filesystem::path& contentDir,
-                    const StandInSettings& settings);
+                    const StandInSettings& settings, StoreReviewPage::Opener openUrl = {});
     ServiceStandIns(const ServiceStandIns&) = delete;
     ServiceStandIns& operator=(const ServiceStandIns&) = delete;
 
@@ -45,6 +48,7 @@ public:
     OutboxAnalytics analytics;
     WorkerAppServices appServices;
     StoredNotifications notifications;
+    StoreReviewPage storeReview;
 
 private:
     ServiceSdks table_;
