@@ -22,6 +22,7 @@
 #include "game/ui/ui_manager.h"
 #include "game/ui/prize_panel.h"
 #include "game/ui/shop_menu.h"
+#include "game/ui/rate_us.h"
 #include "game/ui/upgrade.h"
 #include "game/ui/win_panel.h"
 #include "game/gameplay/track_markers.h"
@@ -57,6 +58,8 @@ void registerGameTypes(TypeRegistry& registry) {
     Prize::reflect(registry);
     ShopMenu::reflect(registry);
     ShopBtn::reflect(registry);
+    RateUs::reflect(registry);
+    RateUsStar::reflect(registry);
     Upgrade::reflect(registry);
     CubeUpgrade::reflect(registry);
     GemUpgrade::reflect(registry);

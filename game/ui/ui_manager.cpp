@@ -16,6 +16,8 @@
 #include "game/levels/menu_level.h"
 #include "game/levels/player_prefs.h"
 #include "game/ads/velmora_ad_manager.h"
+#include "game/ui/rate_us.h"
+#include "game/ui/win_panel.h"
 
 namespace sr {
 
@@ -284,6 +286,8 @@ std::string UIManager::panel() const {
     auto on = [](const Handle<GameObject>& o) { return o && o->activeInHierarchy(); };
     if (on(ShopMenu)) return "shop";
     if (on(PrizePanel)) return "prize";
+    if (WinPanel)
+        if (auto* w = WinPanel->getComponent<sr::WinPanel>(); w && w->RatePanel && w->RatePanel->showing()) return "rate";
     if (on(WinPanel)) return "win";
     if (on(LosePanel)) return "lose";
     if (on(StartMenu)) return "start";

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/data/type_builder.h"
 #include "game/levels/game_manager.h"
+#include "game/ui/rate_us.h"
 
 namespace sr {
 
@@ -12,6 +13,7 @@ void WinPanel::reflect(TypeRegistry& r) {
     TypeBuilder<WinPanel>(r, "WinPanel")
         .field("PrizeBtn", &WinPanel::PrizeBtn)
         .field("NextBtn", &WinPanel::NextBtn)
+        .field("RatePanel", &WinPanel::RatePanel)
         .op("OnFade", &WinPanel::OnFade)
         .op("OnRateFinished", &WinPanel::OnRateFinished);
 }
@@ -32,8 +34,16 @@ void WinPanel::onEnable() {
 }
 
 void WinPanel::OnFade() {
-    // The rate-us prompt takes its turn here once it exists: when it is time it shows itself,
-    // and its close calls OnRateFinished.
+    // After a listed level the rate-us prompt shows itself first; the panel opens when it closes.
+    const int level = GameManager::Instance ? GameManager::Instance->CurrentLevelIndex : 1;
+    if (RateUs* prompt = RatePanel.get(); prompt && prompt->RateUs_IsRateTime(level)) {
+        Log::debug("open rate");
+        Handle<WinPanel> self(this);
+        prompt->SetCallback([self] {
+            if (WinPanel* panel = self.get()) panel->OnRateFinished();
+        });
+        return;
+    }
     Log::debug("open");
     if (Anim) Anim->play("WinPanel_Open");
 }

@@ -9,12 +9,14 @@
 namespace sr {
 
 class Animation;
+class RateUs;
 class TypeRegistry;
 
 class WinPanel : public Component {
 public:
     Handle<GameObject> PrizeBtn;
     Handle<GameObject> NextBtn;
+    Handle<RateUs> RatePanel;
 
     // Whether the prize control shows after winning `level`.
     static bool prizeAfter(int level);
