@@ -117,7 +117,7 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& 
     w->fullscreen_ = (SDL_GetWindowFlags(w->window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     // Until the window is seen windowed, its windowed size is the one it was asked for.
     w->placement_.size = size;
-    w->placement_.position = pos == glm::ivec2(int(SDL_WINDOWPOS_CENTERED)) ? glm::ivec2(0) : pos;
+    if (pos != glm::ivec2(int(SDL_WINDOWPOS_CENTERED))) w->placement_.position = pos;
     if (!w->fullscreen_) w->notePlacement();
     return w;
 }
@@ -152,7 +152,9 @@ void Window::notePlacement() {
     if (offscreen_ || fullscreen_) return;
     const Uint32 f = SDL_GetWindowFlags(window_);
     if (f & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
-    SDL_GetWindowPosition(window_, &placement_.position.x, &placement_.position.y);
+    glm::ivec2 pos;
+    SDL_GetWindowPosition(window_, &pos.x, &pos.y);
+    placement_.position = pos;
     SDL_GetWindowSize(window_, &placement_.size.x, &placement_.size.y);
 }
 

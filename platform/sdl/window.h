@@ -46,7 +46,7 @@ struct WindowConfig {
 // The window's size and place while windowed (not fullscreen), in desktop points: what is kept
 // between launches.
 struct WindowPlacement {
-    glm::ivec2 position{0};
+    std::optional<glm::ivec2> position;  // none while it was never seen windowed and was centred
     glm::ivec2 size{0};
 };
 
