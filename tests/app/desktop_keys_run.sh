@@ -23,7 +23,11 @@ xdotool windowsize --sync "\$wid" 360 640
 xdotool windowmove --sync "\$wid" 50 60
 xdotool key m
 xdotool key F12
-sleep 0.5
+# Keys sent while the game still loads arrive in one frame; Q would quit before the shot.
+for i in \$(seq 600); do
+  ls "$dir"/home/Shots/stackrunner-*.png > /dev/null 2>&1 && break
+  sleep 0.1
+done
 xdotool key Escape
 xdotool key q
 wait "\$pid"
