@@ -1,5 +1,7 @@
 // One asset kind's loader (SR_FUZZ_KIND: texture, material, clip, controller, sound, sound
 // event), fed the file as the content would read it: parsed as JSON, then loaded.
+#include <nlohmann/json.hpp>
+
 #include "engine/core/world.h"
 #include "engine/data/content_files.h"
 #include "fuzz/fuzz_support.h"

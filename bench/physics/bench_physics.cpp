@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/world.h"
 #include "engine/data/type_builder.h"

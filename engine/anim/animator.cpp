@@ -19,7 +19,7 @@ std::shared_ptr<const void> loadControllerAsset(const nlohmann::json& def, const
     c->assetName = name;
     if (in.has("parameters")) {
         PathScope s(ctx, "parameters");
-        const json& p = in.at("parameters");
+        JsonIn p = in.at("parameters");
         if (!p.is_object()) ctx.error("expected an object of bool parameters, got " + jsonKind(p));
         else
             for (auto& [k, v] : p.items()) {
@@ -30,7 +30,7 @@ std::shared_ptr<const void> loadControllerAsset(const nlohmann::json& def, const
     }
     if (in.has("states")) {
         PathScope s(ctx, "states");
-        const json& list = in.at("states");
+        JsonIn list = in.at("states");
         for (size_t i = 0; list.is_array() && i < list.size(); ++i) {
             PathScope item(ctx, i);
             AssetReader sr(list[i], ctx, "state", {"name", "clip", "loop", "speed"});
@@ -59,7 +59,7 @@ std::shared_ptr<const void> loadControllerAsset(const nlohmann::json& def, const
     }
     if (in.has("transitions")) {
         PathScope s(ctx, "transitions");
-        const json& list = in.at("transitions");
+        JsonIn list = in.at("transitions");
         for (size_t i = 0; list.is_array() && i < list.size(); ++i) {
             PathScope item(ctx, i);
             AssetReader tr(list[i], ctx, "transition", {"from", "to", "when", "exitTime"});
@@ -80,7 +80,7 @@ std::shared_ptr<const void> loadControllerAsset(const nlohmann::json& def, const
             }
             if (tr.has("when")) {
                 PathScope w(ctx, "when");
-                const json& when = tr.at("when");
+                JsonIn when = tr.at("when");
                 if (!when.is_object()) ctx.error("expected an object of {parameter: value}, got " + jsonKind(when));
                 else
                     for (auto& [k, v] : when.items()) {

@@ -62,7 +62,7 @@ std::pair<Component*, const FieldInfo*> animatedField(GameObject& object, const 
 }
 
 // Reads one key value of `count` components (a colour may also be "#RRGGBB").
-bool readKeyValue(const json& v, int count, bool isColor, float* out, std::string& err) {
+bool readKeyValue(JsonIn v, int count, bool isColor, float* out, std::string& err) {
     if (count == 1) {
         if (v.is_boolean()) return out[0] = v.get<bool>() ? 1.0f : 0.0f, true;
         if (v.is_number()) {
@@ -160,11 +160,11 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
     float lastKey = 0.0f;
     if (in.has("tracks")) {
         PathScope s(ctx, "tracks");
-        const json& list = in.at("tracks");
+        JsonIn list = in.at("tracks");
         if (!list.is_array()) ctx.error("expected a list of tracks, got " + jsonKind(list));
         for (size_t i = 0; list.is_array() && i < list.size(); ++i) {
             PathScope item(ctx, i);
-            const json& tj = list[i];
+            JsonIn tj = list[i];
             AssetReader tr(tj, ctx, "track", {"path", "property", "keys", "interpolation"});
             std::string path, prop, interp = "linear";
             tr.get("path", path);
@@ -203,7 +203,7 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
                 continue;
             }
             PathScope ks(ctx, "keys");
-            const json& keys = tj["keys"];
+            JsonIn keys = tj["keys"];
             const bool isColor = fieldIsColor;
             // A scalar track may carry full Hermite keys.
             if (pn->count == 1 && keys[0].is_array() && keys[0].size() == 4) {
@@ -219,7 +219,7 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
             std::vector<std::vector<Keyframe>> comp(size_t(pn->count));
             bool ok = true;
             for (size_t k = 0; k < keys.size() && ok; ++k) {
-                const json& key = keys[k];
+                JsonIn key = keys[k];
                 PathScope kp(ctx, k);
                 float v[4] = {0, 0, 0, 0};
                 std::string err;
@@ -262,7 +262,7 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
     }
     if (in.has("events")) {
         PathScope s(ctx, "events");
-        const json& list = in.at("events");
+        JsonIn list = in.at("events");
         if (!list.is_array()) ctx.error("expected a list of events, got " + jsonKind(list));
         for (size_t i = 0; list.is_array() && i < list.size(); ++i) {
             PathScope item(ctx, i);
@@ -274,7 +274,7 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
                 continue;
             }
             if (er.has("arg")) {
-                const json& a = er.at("arg");
+                JsonIn a = er.at("arg");
                 if (a.is_boolean()) e.arg = a.get<bool>();
                 else if (a.is_number()) {
                     int i = 0;

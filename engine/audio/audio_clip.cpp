@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "engine/data/asset_reader.h"
+#include "engine/data/content.h"
 #include "engine/data/content_files.h"
 
 namespace sr {
@@ -221,7 +222,7 @@ std::shared_ptr<const void> loadSoundAsset(const nlohmann::json& def, const std:
                   std::to_string(kMaxAssetBytes >> 20) + " MiB per asset)");
     if (in.has("layers")) {
         PathScope s(ctx, "layers");
-        const json& list = in.at("layers");
+        JsonIn list = in.at("layers");
         if (!list.is_array()) ctx.error("expected a list of layers, got " + jsonKind(list));
         else if (list.size() > kMaxSoundLayers)
             ctx.error("expected at most " + std::to_string(kMaxSoundLayers) + " layers, got " +

@@ -3,14 +3,12 @@
 // codecs, so asset files get the same "file: /path: expected X" errors as scene files, and
 // unknown keys are errors rather than silently ignored.
 
-#include <cstdio>
 #include <initializer_list>
 #include <set>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/data/field_codec.h"
+#include "engine/data/json_view.h"
 #include "engine/data/load_context.h"
 
 namespace sr {
@@ -18,26 +16,10 @@ namespace sr {
 class AssetReader {
 public:
     // `what` names the asset kind in messages ("material"); `keys` are the keys it may have.
-    AssetReader(const nlohmann::json& def, LoadContext& ctx, std::string what, std::initializer_list<const char*> keys)
-        : def_(def), ctx_(ctx), what_(std::move(what)), before_(ctx.errors().size()) {
-        for (auto* k : keys) keys_.insert(k);
-        keys_.insert("comment");
-        if (!def.is_object()) {
-            ctx_.error("expected a " + what_ + " definition (an object), got " + jsonKind(def));
-            return;
-        }
-        for (auto& [key, v] : def.items()) {
-            if (keys_.count(key)) continue;
-            std::string list;
-            for (auto& k : keys_)
-                if (k != "comment") list += (list.empty() ? "" : ", ") + k;
-            PathScope s(ctx_, key);
-            ctx_.error("unknown key '" + key + "' of a " + what_ + " (expected: " + list + ")");
-        }
-    }
+    AssetReader(JsonIn def, LoadContext& ctx, std::string what, std::initializer_list<const char*> keys);
 
-    bool has(const char* key) const { return def_.is_object() && def_.contains(key); }
-    const nlohmann::json& at(const char* key) const { return def_.at(key); }
+    bool has(const char* key) const { return def_.contains(key); }
+    JsonIn at(const char* key) const { return def_[key]; }
 
     // Reads `key` into `out` when present; a wrong value is an error at that key's path.
     template <class T>
@@ -45,7 +27,7 @@ public:
         if (!has(key)) return false;
         PathScope s(ctx_, key);
         std::string err;
-        if (!FieldCodec<T>::read(def_.at(key), out, ctx_, err)) {
+        if (!FieldCodec<T>::read(def_[key], out, ctx_, err)) {
             ctx_.error(err.empty() ? "invalid value" : err);
             return false;
         }
@@ -61,7 +43,7 @@ public:
         if (!get(key, v)) return false;
         if (!(v >= lo && v <= hi)) {
             PathScope s(ctx_, key);
-            ctx_.error(rangeError(key, double(lo), double(hi), def_.at(key)));
+            ctx_.error(rangeError(key, double(lo), double(hi), def_[key]));
             return false;
         }
         out = v;
@@ -69,21 +51,15 @@ public:
     }
 
     // "expected KEY from LO to HI, got X"
-    static std::string rangeError(const std::string& key, double lo, double hi, const nlohmann::json& got) {
-        return "expected " + key + " from " + number(lo) + " to " + number(hi) + ", got " + got.dump();
-    }
-    static std::string number(double v) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%g", v);
-        return buf;
-    }
+    static std::string rangeError(const std::string& key, double lo, double hi, JsonIn got);
+    static std::string number(double v);
 
     // Whether this definition added no errors so far.
     bool ok() const { return ctx_.errors().size() == before_; }
     LoadContext& ctx() { return ctx_; }
 
 private:
-    const nlohmann::json& def_;
+    JsonIn def_;
     LoadContext& ctx_;
     std::string what_;
     std::set<std::string> keys_;

@@ -5,7 +5,10 @@
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/data/content_files.h"
 #include "engine/data/field_codec.h"
 
@@ -74,7 +77,8 @@ std::string keyList(const std::set<std::string>& keys) {
 
 }  // namespace
 
-Content::Content(fs::path root, const TypeRegistry& registry) : root_(std::move(root)), registry_(registry) {
+Content::Content(fs::path root, const TypeRegistry& registry)
+    : root_(std::move(root)), registry_(registry), layerFile_(std::make_shared<const json>(json::object())) {
     layers_[0] = "Default";
 }
 
@@ -151,7 +155,7 @@ bool Content::loadIndex(std::vector<LoadError>& errors) {
         } else if (!lj.is_object() || !lj.contains("layers") || !lj["layers"].is_array() || lj["layers"].size() > 32) {
             errors.push_back({displayPath(layersFile), "/layers", "expected a list of at most 32 layer names"});
         } else {
-            layerFile_ = lj;
+            layerFile_ = std::make_shared<const json>(lj);
             layers_ = {};
             for (size_t i = 0; i < lj["layers"].size(); ++i) {
                 auto& n = lj["layers"][i];
@@ -180,19 +184,20 @@ Content::TemplateEntry* Content::templateEntry(const std::string& name, std::str
     if (!e.loaded) {
         e.loaded = true;
         e.file = root_ / "templates" / (name + ".json");
+        e.data = std::make_shared<json>();
         fs::path real;
         std::string why;
         if (!safeName(name) || !fs::exists(e.file)) {
             e.error = "unknown template '" + name + "' (no file templates/" + name + ".json)";
         } else if (!contentFile("templates/" + name + ".json", real, why)) {
             e.error = "template '" + name + "': " + why;
-        } else if (!readJsonFile(e.file, e.data, e.error)) {
+        } else if (!readJsonFile(e.file, *e.data, e.error)) {
             e.error = "template '" + name + "': " + displayPath(e.file) + ": " + e.error;
-        } else if (!e.data.is_object()) {
+        } else if (!e.data->is_object()) {
             e.error = "template '" + name + "': expected an object entry at the top of the file";
         } else {
             e.ok = true;
-            e.prefab = std::make_shared<TemplatePrefab>(this, name, e.data, e.file);
+            e.prefab = std::make_shared<TemplatePrefab>(this, name, *e.data, e.file);
         }
     }
     if (!e.ok) {
@@ -491,7 +496,7 @@ GameObject* Content::buildObject(World& world, const json& entry, Transform* par
             ctx.error("templates nest deeper than " + std::to_string(kMaxTemplateDepth) + " levels");
             return nullptr;
         }
-        obj = buildTemplate(world, name, te->data, te->file, parent, ctx.dryRun, ctx);
+        obj = buildTemplate(world, name, *te->data, te->file, parent, ctx.dryRun, ctx);
         if (!obj) return nullptr;
     } else {
         obj = world.createObject("Object", parent);
@@ -581,7 +586,7 @@ std::vector<LoadError> Content::validateTemplate(const std::string& name) {
     ctx.setFile(displayPath(te->file));
     ctx.dryRun = true;
     scratch.beginCreation();
-    buildTemplate(scratch, name, te->data, te->file, nullptr, true, ctx);
+    buildTemplate(scratch, name, *te->data, te->file, nullptr, true, ctx);
     ctx.resolve();
     for (GameObject* r : scratch.roots()) scratch.destroy(r);
     scratch.endCreation();
@@ -678,6 +683,44 @@ std::vector<LoadError> Content::validateAll() {
         if (!handled) fail("nothing reads this file (not a scene, template, asset or other known content file)");
     }
     return errors;
+}
+
+// --- references into the content, read by field codecs: layers, templates, assets ---
+
+bool FieldCodec<LayerMask>::read(JsonIn j, LayerMask& v, LoadContext& ctx, std::string& err) {
+    if (j.is_number_unsigned() || j.is_number_integer()) {
+        // A negative or wider number is not a mask: it would set bits nobody wrote.
+        if (j.is_number_integer() && !j.is_number_unsigned() && j.get<int64_t>() < 0)
+            return err = "expected a bit mask from 0 to 4294967295 or a list of layer names, got " + j.dump(), false;
+        if (j.get<uint64_t>() > 0xFFFFFFFFull)
+            return err = "expected a bit mask from 0 to 4294967295 or a list of layer names, got " + j.dump(), false;
+        v.bits = uint32_t(j.get<uint64_t>());
+        return true;
+    }
+    if (j.is_string() && j.get<std::string>() == "Everything") return v = LayerMask::all(), true;
+    if (!j.is_array()) return err = "expected a list of layer names, got " + jsonKind(j), false;
+    v.bits = 0;
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_string()) return err = "expected a layer name, got " + jsonKind(j[i]), false;
+        std::string n = j[i].get<std::string>();
+        int idx = ctx.content() ? ctx.content()->layerIndex(n) : (ctx.world() ? ctx.world()->layerIndex(n) : -1);
+        if (idx < 0) return err = "unknown layer '" + n + "' (see layers.json)", false;
+        v.bits |= 1u << idx;
+    }
+    return true;
+}
+
+bool FieldCodec<PrefabRef>::read(JsonIn j, PrefabRef& v, LoadContext& ctx, std::string& err) {
+    if (j.is_null()) return v = nullptr, true;
+    if (!j.is_string()) return err = "expected a template name, got " + jsonKind(j), false;
+    if (!ctx.content()) return err = "templates cannot be used here", false;
+    v = ctx.content()->prefab(j.get<std::string>(), &err);
+    return v != nullptr;
+}
+
+std::shared_ptr<const void> readAssetRef(const char* kind, JsonIn j, LoadContext& ctx, std::string& err) {
+    if (!ctx.content()) return err = "assets cannot be used here", nullptr;
+    return ctx.content()->asset(kind, j, ctx, err);
 }
 
 }  // namespace sr

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/world.h"
 #include "engine/data/load_context.h"
@@ -38,7 +38,7 @@ public:
     int startScene() const { return startScene_; }
     const std::array<std::string, 32>& layers() const { return layers_; }
     // The whole layers.json, for settings other modules keep there (collision pairs).
-    const nlohmann::json& layerFile() const { return layerFile_; }
+    const nlohmann::json& layerFile() const { return *layerFile_; }
     int layerIndex(const std::string& name) const;
 
     // Templates, by name relative to templates/ without ".json".
@@ -89,7 +89,7 @@ public:
 private:
     struct TemplateEntry {
         std::filesystem::path file;
-        nlohmann::json data;
+        std::shared_ptr<nlohmann::json> data;  // shared: the JSON type stays incomplete here
         bool loaded = false;
         bool ok = false;
         std::string error;
@@ -112,7 +112,7 @@ private:
     std::vector<std::string> scenes_;
     int startScene_ = 0;
     std::array<std::string, 32> layers_;
-    nlohmann::json layerFile_ = nlohmann::json::object();
+    std::shared_ptr<const nlohmann::json> layerFile_;
     std::map<std::string, TemplateEntry> templates_;
     std::map<std::string, AssetKind> assetKinds_;
     std::vector<std::pair<std::string, FileCheck>> fileChecks_;

@@ -1,16 +1,14 @@
 #pragma once
-// For a header that declares a FieldCodec<T> of its own: the template and the JSON type, without
+// For a header that declares a FieldCodec<T> of its own: the template and the JSON views, without
 // the JSON library. Define the codec's functions in a .cpp that includes field_codec.h.
 
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "engine/data/enum_names.h"
+#include "engine/data/json_view.h"
 
 namespace sr {
 
-using json = nlohmann::json;
 class LoadContext;
 
 template <class T, class = void>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include "engine/data/json_view.h"
 
 namespace sr {
 
@@ -100,8 +100,5 @@ public:
 private:
     LoadContext& ctx_;
 };
-
-// A JSON value's kind in words, for "expected X, got Y" messages.
-std::string jsonKind(const nlohmann::json& j);
 
 }  // namespace sr

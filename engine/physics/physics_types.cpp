@@ -32,11 +32,11 @@ struct FieldCodec<ConstraintFlags> {
             s += std::string(i ? ", " : "") + kConstraintNames[i].name;
         return s + ")";
     }
-    static bool read(const json& j, ConstraintFlags& v, LoadContext&, std::string& err) {
+    static bool read(JsonIn j, ConstraintFlags& v, LoadContext&, std::string& err) {
         if (!j.is_array()) return err = "expected " + name() + ", got " + jsonKind(j), false;
         uint32_t bits = 0;
         for (size_t i = 0; i < j.size(); ++i) {
-            const json& e = j[i];
+            JsonIn e = j[i];
             bool found = false;
             if (e.is_string())
                 for (auto& n : kConstraintNames)
@@ -52,13 +52,13 @@ struct FieldCodec<ConstraintFlags> {
         v.bits = bits;
         return true;
     }
-    static void write(const ConstraintFlags& v, json& j) {
-        j = json::array();
+    static void write(const ConstraintFlags& v, JsonOut j) {
+        j.setArray();
         uint32_t left = v.bits;
         // Widest names first, so FreezeAll reads as one word.
         for (int i = int(std::size(kConstraintNames)) - 1; i >= 0; --i)
             if ((left & kConstraintNames[i].bits) == kConstraintNames[i].bits && kConstraintNames[i].bits) {
-                j.push_back(kConstraintNames[i].name);
+                j.append() = kConstraintNames[i].name;
                 left &= ~kConstraintNames[i].bits;
             }
     }

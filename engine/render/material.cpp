@@ -72,21 +72,21 @@ std::shared_ptr<const void> loadMaterialAsset(const nlohmann::json& def, const s
             each(prop, v);
         }
     };
-    readMap("colors", [&](const std::string& prop, const json& v) {
+    readMap("colors", [&](const std::string& prop, JsonIn v) {
         glm::vec4 col;
         std::string err;
         if (parseColor(v, col, err)) m->setColor(prop, col);
         else ctx.error(err);
     });
-    readMap("floats", [&](const std::string& prop, const json& v) {
+    readMap("floats", [&](const std::string& prop, JsonIn v) {
         float f;
         std::string err;
         if (FieldCodec<float>::read(v, f, ctx, err)) m->setFloat(prop, f);
         else ctx.error(err);
     });
-    readMap("textures", [&](const std::string& prop, const json& v) {
+    readMap("textures", [&](const std::string& prop, JsonIn v) {
         std::string err;
-        auto p = ctx.content() ? ctx.content()->asset(TextureAsset::kAssetKind, v, ctx, err) : nullptr;
+        auto p = ctx.content() ? readAssetRef(TextureAsset::kAssetKind, v, ctx, err) : nullptr;
         if (p) m->setTexture(prop, std::static_pointer_cast<const TextureAsset>(p));
         else if (!err.empty()) ctx.error(err);
     });
@@ -94,19 +94,19 @@ std::shared_ptr<const void> loadMaterialAsset(const nlohmann::json& def, const s
     return m;
 }
 
-bool FieldCodec<std::shared_ptr<Material>>::read(const json& j, std::shared_ptr<Material>& v, LoadContext& ctx,
+bool FieldCodec<std::shared_ptr<Material>>::read(JsonIn j, std::shared_ptr<Material>& v, LoadContext& ctx,
                                                  std::string& err) {
     if (j.is_null()) return v = nullptr, true;
-    if (!ctx.content()) return err = "assets cannot be used here", false;
-    auto p = ctx.content()->asset(Material::kAssetKind, j, ctx, err);
+    auto p = readAssetRef(Material::kAssetKind, j, ctx, err);
     if (!p) return false;
     // The loader made it as a mutable Material; the content only stores it as const void.
     v = std::const_pointer_cast<Material>(std::static_pointer_cast<const Material>(p));
     return true;
 }
 
-void FieldCodec<std::shared_ptr<Material>>::write(const std::shared_ptr<Material>& v, json& j) {
-    j = v ? json(v->assetName) : json(nullptr);
+void FieldCodec<std::shared_ptr<Material>>::write(const std::shared_ptr<Material>& v, JsonOut j) {
+    if (v) j = v->assetName;
+    else j = nullptr;
 }
 
 }  // namespace sr

@@ -61,8 +61,8 @@ std::shared_ptr<const void> loadMaterialAsset(const nlohmann::json& def, const s
 template <>
 struct FieldCodec<std::shared_ptr<Material>> {
     static std::string name() { return "material name"; }
-    static bool read(const json& j, std::shared_ptr<Material>& v, LoadContext& ctx, std::string& err);
-    static void write(const std::shared_ptr<Material>& v, json& j);
+    static bool read(JsonIn j, std::shared_ptr<Material>& v, LoadContext& ctx, std::string& err);
+    static void write(const std::shared_ptr<Material>& v, JsonOut j);
 };
 
 }  // namespace sr

@@ -11,9 +11,13 @@
 
 namespace sr {
 
-void FieldCodec<ParticleBurst>::write(const ParticleBurst& v, json& j) { j = {{"time", v.time}, {"count", v.count}}; }
+void FieldCodec<ParticleBurst>::write(const ParticleBurst& v, JsonOut j) {
+    j.setObject();
+    j["time"] = v.time;
+    j["count"] = v.count;
+}
 
-bool FieldCodec<ParticleBurst>::read(const json& j, ParticleBurst& v, LoadContext&, std::string& err) {
+bool FieldCodec<ParticleBurst>::read(JsonIn j, ParticleBurst& v, LoadContext&, std::string& err) {
     if (!j.is_object() || !j.contains("count") || !j["count"].is_number_integer())
         return err = "expected a burst {\"time\": seconds, \"count\": n}", false;
     for (auto& [k, x] : j.items())

@@ -41,8 +41,8 @@ struct ParticleBurst {
 template <>
 struct FieldCodec<ParticleBurst> {
     static std::string name() { return "burst {time, count}"; }
-    static bool read(const json& j, ParticleBurst& v, LoadContext&, std::string& err);
-    static void write(const ParticleBurst& v, json& j);
+    static bool read(JsonIn j, ParticleBurst& v, LoadContext&, std::string& err);
+    static void write(const ParticleBurst& v, JsonOut j);
 };
 
 class ParticleEmitter : public Component {

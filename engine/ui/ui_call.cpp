@@ -67,7 +67,7 @@ void invokeAll(World& world, const std::vector<UiCall>& calls, const Component* 
     --depth;
 }
 
-bool FieldCodec<UiCall>::read(const json& j, UiCall& v, LoadContext& ctx, std::string& err) {
+bool FieldCodec<UiCall>::read(JsonIn j, UiCall& v, LoadContext& ctx, std::string& err) {
     if (!j.is_object()) return err = "expected {\"target\": path, \"op\": name, \"arg\": value}, got " + jsonKind(j), false;
     for (auto& [key, x] : j.items())
         if (key != "target" && key != "op" && key != "arg" && key != "comment")
@@ -83,7 +83,7 @@ bool FieldCodec<UiCall>::read(const json& j, UiCall& v, LoadContext& ctx, std::s
     v.arg = {};
     bool hasArg = j.contains("arg") && !j["arg"].is_null();
     if (hasArg) {
-        const json& a = j["arg"];
+        JsonIn a = j["arg"];
         if (a.is_boolean()) v.arg = a.get<bool>();
         else if (a.is_number_integer() || a.is_number_unsigned()) v.arg = int(a.get<int64_t>());
         else if (a.is_number_float()) v.arg = a.get<float>();
@@ -127,9 +127,10 @@ bool FieldCodec<UiCall>::read(const json& j, UiCall& v, LoadContext& ctx, std::s
     return true;
 }
 
-void FieldCodec<UiCall>::write(const UiCall& v, json& j) {
-    j = json::object();
-    j["target"] = v.target ? json(v.target->name()) : json(".");
+void FieldCodec<UiCall>::write(const UiCall& v, JsonOut j) {
+    j.setObject();
+    if (v.target) j["target"] = v.target->name();
+    else j["target"] = ".";
     j["op"] = v.op;
     if (auto* b = std::get_if<bool>(&v.arg)) j["arg"] = *b;
     else if (auto* i = std::get_if<int>(&v.arg)) j["arg"] = *i;

@@ -35,8 +35,8 @@ Component* opReceiverOtherThan(GameObject& object, const std::string& op, const 
 template <>
 struct FieldCodec<UiCall> {
     static std::string name() { return "operation binding {target, op, arg}"; }
-    static bool read(const json& j, UiCall& v, LoadContext& ctx, std::string& err);
-    static void write(const UiCall& v, json& j);
+    static bool read(JsonIn j, UiCall& v, LoadContext& ctx, std::string& err);
+    static void write(const UiCall& v, JsonOut j);
 };
 
 }  // namespace sr

@@ -18,14 +18,14 @@ void rangedField(TypeBuilder<AdNetworkSettings>& b, const std::string& name, flo
     FieldInfo f;
     f.name = name;
     f.typeName = what;
-    f.read = [member, lo, hi, what](Component& c, const json& j, LoadContext& ctx, std::string& err) {
+    f.read = [member, lo, hi, what](Component& c, JsonIn j, LoadContext& ctx, std::string& err) {
         float v = 0.0f;
         if (!FieldCodec<float>::read(j, v, ctx, err)) return false;
         if (v < lo || v > hi) return err = std::string("expected ") + what + ", got " + j.dump(), false;
         static_cast<AdNetworkSettings&>(c).*member = v;
         return true;
     };
-    f.write = [member](const Component& c, json& j) { j = static_cast<const AdNetworkSettings&>(c).*member; };
+    f.write = [member](const Component& c, JsonOut j) { j = static_cast<const AdNetworkSettings&>(c).*member; };
     b.info().fields.push_back(std::move(f));
 }
 }  // namespace

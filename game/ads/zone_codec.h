@@ -12,26 +12,26 @@ namespace sr {
 template <>
 struct FieldCodec<std::shared_ptr<VelmoraAd::Zone>> {
     static std::string name() { return "ad zone (an object with zoneIran, zoneGoogle, zoneAdMob)"; }
-    static bool read(const json& j, std::shared_ptr<VelmoraAd::Zone>& v, LoadContext&, std::string& err) {
+    static bool read(JsonIn j, std::shared_ptr<VelmoraAd::Zone>& v, LoadContext&, std::string& err) {
         if (!j.is_object()) return err = "expected an ad zone object, got " + jsonKind(j), false;
         auto zone = std::make_shared<VelmoraAd::Zone>();
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            std::string* target = it.key() == "zoneIran"     ? &zone->zoneIran
-                                  : it.key() == "zoneGoogle" ? &zone->zoneGoogle
-                                  : it.key() == "zoneAdMob"  ? &zone->zoneAdMob
-                                                             : nullptr;
+        for (auto& [key, value] : j.items()) {
+            std::string* target = key == "zoneIran"     ? &zone->zoneIran
+                                  : key == "zoneGoogle" ? &zone->zoneGoogle
+                                  : key == "zoneAdMob"  ? &zone->zoneAdMob
+                                                        : nullptr;
             if (!target)
-                return err = "unknown key '" + it.key() + "' in an ad zone (expected zoneIran, zoneGoogle, zoneAdMob)",
+                return err = "unknown key '" + key + "' in an ad zone (expected zoneIran, zoneGoogle, zoneAdMob)",
                        false;
-            if (!it.value().is_string())
-                return err = "'" + it.key() + "' of an ad zone: expected a string, got " + jsonKind(it.value()), false;
-            *target = it.value().get<std::string>();
+            if (!value.is_string())
+                return err = "'" + key + "' of an ad zone: expected a string, got " + jsonKind(value), false;
+            *target = value.get<std::string>();
         }
         v = std::move(zone);
         return true;
     }
-    static void write(const std::shared_ptr<VelmoraAd::Zone>& v, json& j) {
-        j = json::object();
+    static void write(const std::shared_ptr<VelmoraAd::Zone>& v, JsonOut j) {
+        j.setObject();
         if (!v) return;
         if (!v->zoneIran.empty()) j["zoneIran"] = v->zoneIran;
         if (!v->zoneGoogle.empty()) j["zoneGoogle"] = v->zoneGoogle;

@@ -201,7 +201,7 @@ private:
 template <class T>
 struct FieldCodec<Pooled<T>> {
     static std::string name() { return "template name"; }
-    static bool read(const json& j, Pooled<T>& v, LoadContext& ctx, std::string& err) {
+    static bool read(JsonIn j, Pooled<T>& v, LoadContext& ctx, std::string& err) {
         PrefabRef p;
         if (!FieldCodec<PrefabRef>::read(j, p, ctx, err)) return false;
         if (!p || !ctx.world()) {
@@ -211,7 +211,7 @@ struct FieldCodec<Pooled<T>> {
         v = Pooled<T>(*ctx.world(), std::move(p));
         return true;
     }
-    static void write(const Pooled<T>& v, json& j) { FieldCodec<PrefabRef>::write(v.proto(), j); }
+    static void write(const Pooled<T>& v, JsonOut j) { FieldCodec<PrefabRef>::write(v.proto(), j); }
 };
 
 }  // namespace sr

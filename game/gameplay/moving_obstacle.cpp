@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/data/type_builder.h"
 #include "game/gameplay/finish_step.h"
 

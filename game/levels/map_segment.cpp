@@ -31,7 +31,7 @@ std::string number(float f) {
 }
 }  // namespace
 
-bool FieldCodec<MapSegment>::read(const json& j, MapSegment& v, LoadContext& ctx, std::string& err) {
+bool FieldCodec<MapSegment>::read(JsonIn j, MapSegment& v, LoadContext& ctx, std::string& err) {
     static const char* keys[] = {"Platforms", "Chance", "DecreaseMultiplier", "HasLimit", "LimitAmount", "comment"};
     if (!j.is_object()) return err = "expected a tile pool object, got " + jsonKind(j), false;
     bool ok = true;
@@ -81,14 +81,16 @@ bool FieldCodec<MapSegment>::read(const json& j, MapSegment& v, LoadContext& ctx
     return ok;
 }
 
-void FieldCodec<MapSegment>::write(const MapSegment& v, json& j) {
-    json platforms;
-    FieldCodec<std::vector<PrefabRef>>::write(v.Platforms, platforms);
-    j = {{"Platforms", platforms}, {"Chance", v.Chance}, {"DecreaseMultiplier", v.DecreaseMultiplier},
-         {"HasLimit", v.HasLimit}, {"LimitAmount", v.LimitAmount}};
+void FieldCodec<MapSegment>::write(const MapSegment& v, JsonOut j) {
+    j.setObject();
+    FieldCodec<std::vector<PrefabRef>>::write(v.Platforms, j["Platforms"]);
+    j["Chance"] = v.Chance;
+    j["DecreaseMultiplier"] = v.DecreaseMultiplier;
+    j["HasLimit"] = v.HasLimit;
+    j["LimitAmount"] = v.LimitAmount;
 }
 
-bool FieldCodec<std::vector<MapSegment>>::read(const json& j, std::vector<MapSegment>& v, LoadContext& ctx,
+bool FieldCodec<std::vector<MapSegment>>::read(JsonIn j, std::vector<MapSegment>& v, LoadContext& ctx,
                                                std::string& err) {
     if (!j.is_array()) return err = "expected a list of tile pools, got " + jsonKind(j), false;
     v.clear();
@@ -120,19 +122,15 @@ bool FieldCodec<std::vector<MapSegment>>::read(const json& j, std::vector<MapSeg
     return true;
 }
 
-void FieldCodec<std::vector<MapSegment>>::write(const std::vector<MapSegment>& v, json& j) {
-    j = json::array();
-    for (auto& s : v) {
-        json e;
-        FieldCodec<MapSegment>::write(s, e);
-        j.push_back(e);
-    }
+void FieldCodec<std::vector<MapSegment>>::write(const std::vector<MapSegment>& v, JsonOut j) {
+    j.setArray();
+    for (auto& s : v) FieldCodec<MapSegment>::write(s, j.append());
 }
 
-bool FieldCodec<TileAmount>::read(const json& j, TileAmount& v, LoadContext&, std::string& err) {
+bool FieldCodec<TileAmount>::read(JsonIn j, TileAmount& v, LoadContext&, std::string& err) {
     if (!j.is_array() || j.size() != 2 || !j[0].is_number_integer() || !j[1].is_number_integer())
         return err = "expected [x, y], two whole numbers, got " + jsonKind(j), false;
-    const long long x = j[0].get<long long>(), y = j[1].get<long long>();
+    const int64_t x = j[0].get<int64_t>(), y = j[1].get<int64_t>();
     if (x < 2) return err = "x is " + std::to_string(x) + ": at least 2 tile positions", false;
     if (y <= x) return err = "y is " + std::to_string(y) + ": it must be above x (" + std::to_string(x) + "), the count is drawn from x to y - 1", false;
     if (y > kMaxTileAmount) return err = "y is " + std::to_string(y) + ": at most " + std::to_string(kMaxTileAmount), false;
@@ -141,6 +139,10 @@ bool FieldCodec<TileAmount>::read(const json& j, TileAmount& v, LoadContext&, st
     return true;
 }
 
-void FieldCodec<TileAmount>::write(const TileAmount& v, json& j) { j = json::array({v.x, v.y}); }
+void FieldCodec<TileAmount>::write(const TileAmount& v, JsonOut j) {
+    j.setArray();
+    j.append() = v.x;
+    j.append() = v.y;
+}
 
 }  // namespace sr

@@ -38,23 +38,23 @@ inline constexpr std::int32_t kMaxTileAmount = 1000;
 template <>
 struct FieldCodec<MapSegment> {
     static std::string name() { return "tile pool {Platforms, Chance, DecreaseMultiplier, HasLimit, LimitAmount}"; }
-    static bool read(const json& j, MapSegment& v, LoadContext& ctx, std::string& err);
-    static void write(const MapSegment& v, json& j);
+    static bool read(JsonIn j, MapSegment& v, LoadContext& ctx, std::string& err);
+    static void write(const MapSegment& v, JsonOut j);
 };
 
 // The pool list as a whole: the weights add up to 100 and none is 100 beside other pools.
 template <>
 struct FieldCodec<std::vector<MapSegment>> {
     static std::string name() { return "list of tile pools"; }
-    static bool read(const json& j, std::vector<MapSegment>& v, LoadContext& ctx, std::string& err);
-    static void write(const std::vector<MapSegment>& v, json& j);
+    static bool read(JsonIn j, std::vector<MapSegment>& v, LoadContext& ctx, std::string& err);
+    static void write(const std::vector<MapSegment>& v, JsonOut j);
 };
 
 template <>
 struct FieldCodec<TileAmount> {
     static std::string name() { return "tile amount [x, y]"; }
-    static bool read(const json& j, TileAmount& v, LoadContext& ctx, std::string& err);
-    static void write(const TileAmount& v, json& j);
+    static bool read(JsonIn j, TileAmount& v, LoadContext& ctx, std::string& err);
+    static void write(const TileAmount& v, JsonOut j);
 };
 
 }  // namespace sr

@@ -12,7 +12,7 @@ namespace sr {
 
 Handle<LocalNotificationManager> LocalNotificationManager::instance;
 
-bool FieldCodec<LocalNotificationData>::read(const json& j, LocalNotificationData& v, LoadContext& ctx,
+bool FieldCodec<LocalNotificationData>::read(JsonIn j, LocalNotificationData& v, LoadContext& ctx,
                                              std::string& err) {
     if (!j.is_object()) return err = "expected a notification {\"title\", \"content\", \"delayInHour\"}, got " + jsonKind(j), false;
     for (auto& [k, x] : j.items())

@@ -27,9 +27,12 @@ struct LocalNotificationData {
 template <>
 struct FieldCodec<LocalNotificationData> {
     static std::string name() { return "notification {title, content, delayInHour}"; }
-    static bool read(const json& j, LocalNotificationData& v, LoadContext& ctx, std::string& err);
-    static void write(const LocalNotificationData& v, json& j) {
-        j = {{"title", v.title}, {"content", v.content}, {"delayInHour", v.delayInHour}};
+    static bool read(JsonIn j, LocalNotificationData& v, LoadContext& ctx, std::string& err);
+    static void write(const LocalNotificationData& v, JsonOut j) {
+        j.setObject();
+        j["title"] = v.title;
+        j["content"] = v.content;
+        j["delayInHour"] = v.delayInHour;
     }
 };
 

@@ -1,6 +1,7 @@
 // Clip players: events call their operation on the frame the clip reaches them, tracks pose the
 // object, and clips are checked when they load.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/anim/anim_types.h"
 #include "engine/audio/audio_types.h"

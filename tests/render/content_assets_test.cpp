@@ -1,6 +1,7 @@
 // The shipped textures, materials, clips, controllers and sounds all load without errors, and
 // procedural textures put their first row at the bottom, as the renderer expects.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/anim/anim_types.h"
 #include "engine/audio/audio_types.h"

@@ -2,6 +2,7 @@
 // of the list, the reversal of native texts, and when anything is scheduled at all.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <set>
 
