@@ -15,7 +15,7 @@
 
 namespace sr {
 
-bool FieldCodec<RateUs_Remote>::read(const json& j, RateUs_Remote& v, LoadContext& ctx, std::string& err) {
+bool FieldCodec<RateUs_Remote>::read(JsonIn j, RateUs_Remote& v, LoadContext& ctx, std::string& err) {
     if (!j.is_object()) return err = "expected {\"levels\": [level numbers]}, got " + jsonKind(j), false;
     for (auto& [key, x] : j.items())
         if (key != "levels" && key != "comment") return err = "unknown key '" + key + "' (expected: levels)", false;
@@ -25,8 +25,8 @@ bool FieldCodec<RateUs_Remote>::read(const json& j, RateUs_Remote& v, LoadContex
     return true;
 }
 
-void FieldCodec<RateUs_Remote>::write(const RateUs_Remote& v, json& j) {
-    j = json::object();
+void FieldCodec<RateUs_Remote>::write(const RateUs_Remote& v, JsonOut j) {
+    j.setObject();
     FieldCodec<std::vector<std::int32_t>>::write(v.levels, j["levels"]);
 }
 

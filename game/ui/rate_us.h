@@ -29,8 +29,8 @@ struct RateUs_Remote {
 template <>
 struct FieldCodec<RateUs_Remote> {
     static std::string name() { return "rate-us levels ({\"levels\": [level numbers]})"; }
-    static bool read(const json& j, RateUs_Remote& v, LoadContext& ctx, std::string& err);
-    static void write(const RateUs_Remote& v, json& j);
+    static bool read(JsonIn j, RateUs_Remote& v, LoadContext& ctx, std::string& err);
+    static void write(const RateUs_Remote& v, JsonOut j);
 };
 
 class RateUs : public Component {

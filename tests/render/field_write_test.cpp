@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr},
         WriteCase{"Notifications", "LocalNotificationManager", "localNotifications",
                   R"([{"title": "Come back", "content": "Gems wait", "delayInHour": 24}])", nullptr},
+        WriteCase{"RateUsLevels", "RateUs", "RemoteData", R"({"levels": [3, 5, 8]})", nullptr},
         WriteCase{"AdZone", "VelmoraAdManager", "bannerZone", R"({"zoneGoogle": "g-1", "zoneAdMob": "a-2"})",
                   nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
