@@ -60,6 +60,7 @@ void registerGameTypes(TypeRegistry& registry) {
     ShopBtn::reflect(registry);
     RateUs::reflect(registry);
     RateUsStar::reflect(registry);
+    WornSkinIcon::reflect(registry);
     Upgrade::reflect(registry);
     CubeUpgrade::reflect(registry);
     GemUpgrade::reflect(registry);

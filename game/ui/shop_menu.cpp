@@ -27,6 +27,7 @@ void ShopMenu::reflect(TypeRegistry& r) {
         .field("GemPurchaseBtn", &ShopMenu::GemPurchaseBtn)
         .field("Hint_txt", &ShopMenu::Hint_txt)
         .field("Anim", &ShopMenu::Anim)
+        .field("WornIcon", &ShopMenu::WornIcon)
         .op("GemPurchase", &ShopMenu::GemPurchase)
         .op("AddPurchase", &ShopMenu::AddPurchase);
 }
@@ -45,6 +46,10 @@ void ShopBtn::reflect(TypeRegistry& r) {
         .field("LockMark", &ShopBtn::LockMark)
         .field("SelectedMark", &ShopBtn::SelectedMark)
         .op("Choose", &ShopBtn::Choose);
+}
+
+void WornSkinIcon::reflect(TypeRegistry& r) {
+    TypeBuilder<WornSkinIcon>(r, "WornSkinIcon").field("Shop", &WornSkinIcon::Shop).field("Img", &WornSkinIcon::Img);
 }
 
 // --- the rules ---
@@ -159,6 +164,7 @@ void ShopMenu::SelectItem(ShopBtn* Selectedbtn) {
     CurrentSelected = Selectedbtn;
     if (GameManager::Instance) GameManager::Instance->SetCubeTexture(Selectedbtn->MaterialPreset.get(), Selectedbtn->TrailCol);
     PlayerPrefs::setInt(CurrentItemKey, index);
+    if (WornIcon) WornIcon->refresh();
 }
 
 bool ShopMenu::canUnlock() const {
@@ -241,6 +247,18 @@ void ShopBtn::SetSelection(bool IsSelected) {
     selected_ = IsSelected;
     if (Border) Border->color = IsSelected ? SelectedCol : DeSelectedCol;
     if (SelectedMark) SelectedMark->setActive(IsSelected);
+}
+
+// --- the worn skin's picture ---
+
+void WornSkinIcon::refresh() {
+    // The shop's items are set from the scene even before the shop first opens.
+    ShopMenu* shop = Shop.get();
+    if (!shop || !Img) return;
+    const std::int32_t worn = PlayerPrefs::getInt(ShopMenu::CurrentItemKey, saved::CurrentCubeMatDefault);
+    if (worn < 0 || size_t(worn) >= shop->Items.size()) return;
+    if (ShopBtn* item = shop->Items[size_t(worn)].get())
+        if (item->Icon) Img->sprite = item->Icon;
 }
 
 }  // namespace sr

@@ -26,6 +26,7 @@ class Random;
 class Text;
 class TypeRegistry;
 class ShopBtn;
+class WornSkinIcon;
 
 class ShopMenu : public Component {
 public:
@@ -41,6 +42,7 @@ public:
     Handle<Button> GemPurchaseBtn;
     Handle<Text> Hint_txt;
     Handle<Animation> Anim;
+    Handle<WornSkinIcon> WornIcon;  // the way into the shop, showing the skin being worn
 
     // --- run time ---
     std::vector<std::int32_t> PurchasedIndexes;  // owned items, in the order they were acquired
@@ -110,6 +112,19 @@ public:
 private:
     bool locked_ = false;
     bool selected_ = false;
+};
+
+// A picture of the skin being worn (on the start screen's way into the shop): the saved choice's
+// item picture, shown from the start and again after every choice in the shop.
+class WornSkinIcon : public Component {
+public:
+    Handle<ShopMenu> Shop;
+    Handle<Image> Img;
+
+    void refresh();
+    void start() override { refresh(); }
+    unsigned frameCallbacks() const override { return 0; }
+    static void reflect(TypeRegistry& registry);
 };
 
 }  // namespace sr

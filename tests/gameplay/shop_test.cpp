@@ -64,6 +64,9 @@ ShopMenu& openShop(Scenario& s) {
 
 bool unlockOn(const std::string& path = kUnlock) { return hud(path)->getComponent<Button>()->interactable; }
 
+TextureAssetPtr wornIcon() { return hud("StartMenu/ShopBtn/Cube")->getComponent<Image>()->sprite; }
+const char* const kSkinNames[] = {"classic", "ruby", "ocean", "lime", "grape", "candy", "marble", "lava", "night"};
+
 std::vector<std::int32_t> savedSkins() { return PlayerPrefs::getIntArray("PCubes", -1, 0); }
 
 // Every cube on the track and in the stack wears `skin`, and the trail has its colour.
@@ -131,10 +134,13 @@ TEST(Shop, AnUnlockFor5000GemsPicksALockedSkinPutsItOnEverywhereAndSurvivesARest
 
     press(s, "ShopMenu/Card/CloseBtn");
     EXPECT_EQ(s.report()["panel"], "start");
+    EXPECT_EQ(wornIcon(), shop.Items[got]->Icon) << "the way into the shop shows the worn skin";
 
     s.restart();
     s.seconds(1.2);
     expectWorn(s, got);  // the level start puts the remembered skin on
+    ASSERT_TRUE(wornIcon());
+    EXPECT_EQ(wornIcon()->assetName, std::string("skin_") + kSkinNames[got]);
     ShopMenu& again = openShop(s);
     EXPECT_EQ(savedSkins(), owned);
     for (int i = 0; i < 9; ++i) {
