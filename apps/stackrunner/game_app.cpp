@@ -9,7 +9,10 @@
 
 #include "apps/stackrunner/alloc_count.h"
 #include "engine/core/log.h"
+#include "engine/prefs/date_text.h"
 #include "engine/prefs/prefs_store.h"
+#include "engine/ui/button.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/graphics.h"
 #include "game/levels/player_prefs.h"
 #include "game/levels/saved_progress.h"
@@ -62,6 +65,8 @@ std::string defaultDataDir() { return platform::prefPath("StackRunner", "StackRu
 GameApp::GameApp() { registerAllTypes(registry_); }
 
 GameApp::~GameApp() {
+    if (replay_) setLocalClock({});
+    if (world_) world_->input().setTap(nullptr);
     // The ad network goes first: its pending replies point into the game's objects.
     ads_.reset();
     // Objects go before the systems they registered with, and the saves last.
@@ -84,6 +89,31 @@ bool GameApp::start(const Options& options, std::string& error) {
     if (contentDir.empty()) {
         error = contentNotFound();
         return false;
+    }
+    if (replay_) {
+        // A replay only means something on the content it was recorded with.
+        std::string why;
+        const std::string version = contentVersion(contentDir, why);
+        if (version.empty()) return error = "--replay: " + why, false;
+        if (version != replay_->setup.content) {
+            error = "--replay: the replay was recorded with another version of the content (" + replay_->setup.content +
+                    ", stackrunner " + replay_->setup.program + "); '" + contentDir + "' is version " + version +
+                    ", where it would play a different game. Record it again with this content.";
+            return false;
+        }
+        if (!replay_->setup.sceneFile.empty()) {
+            const std::string sceneVersion = contentVersion(replay_->setup.sceneFile, why);
+            if (sceneVersion != replay_->setup.sceneFileVersion) {
+                error = "--replay: the scene file '" + replay_->setup.sceneFile + "' " +
+                        (sceneVersion.empty() ? "cannot be read: " + why
+                                              : "has changed since the replay was recorded (version " +
+                                                    replay_->setup.sceneFileVersion + ", now " + sceneVersion + ")");
+                return false;
+            }
+        }
+        if (replay_->setup.program != SR_VERSION)
+            Log::warn("replay: recorded with stackrunner " + replay_->setup.program + ", this is " + SR_VERSION +
+                      "; the run may not end the same");
     }
     content_ = std::make_unique<Content>(contentDir, registry_);
     registerAllAssets(*content_);
@@ -118,6 +148,23 @@ bool GameApp::start(const Options& options, std::string& error) {
         }
     }
     for (const auto& [key, value] : options.presetInts) PlayerPrefs::setInt(key, value);
+    if (replay_) {
+        // The saved progress and the local time the recorded run started from.
+        PrefsStore& store = PlayerPrefs::current();
+        store.deleteAll();
+        for (const auto& e : replay_->setup.saves) {
+            if (const auto* i = std::get_if<std::int32_t>(&e.value))
+                store.setInt(e.key, *i);
+            else
+                store.setString(e.key, std::get<std::string>(e.value));
+        }
+        const int64_t clockStart = replay_->setup.localClock;
+        setLocalClock([this, clockStart] {
+            return LocalSeconds(std::chrono::seconds(clockStart + int64_t(world_->clock().realTime)));
+        });
+    }
+    std::vector<PrefsStore::Entry> savesAtStart;
+    if (!options.recordFile.empty()) savesAtStart = PlayerPrefs::current().entries();
     std::string sdkError;
     sdk::StandInSettings sdkSettings = sdk::readStandInSettings(contentDir, sdkError);
     if (!sdkError.empty()) Log::warn(sdkError);
@@ -129,7 +176,9 @@ bool GameApp::start(const Options& options, std::string& error) {
     systems_ = std::make_unique<EngineSystems>(*world_, *content_);
 
     // House ads: drawn when something draws the frame; headless no one presses close.
-    ads_ = std::make_unique<HouseAdNetwork>(*world_, !options.headless || !options.screenshot.empty(), options.headless);
+    const bool adsDrawn = replay_ ? replay_->setup.adsDrawn : !options.headless || !options.screenshot.empty();
+    const bool adsCloseThemselves = replay_ ? replay_->setup.adsCloseThemselves : options.headless;
+    ads_ = std::make_unique<HouseAdNetwork>(*world_, adsDrawn, adsCloseThemselves);
     ads_->setOverrides(options.ads);
     AdNetwork::install(ads_.get());
 
@@ -175,13 +224,71 @@ bool GameApp::start(const Options& options, std::string& error) {
         return false;
     }
     adNetworkStartupHook();
+    if (!options.recordFile.empty()) {
+        ReplaySetup setup;
+        setup.program = SR_VERSION;
+        std::string why;
+        setup.content = contentVersion(contentDir, why);
+        if (setup.content.empty()) return error = "--record: " + why, false;
+        setup.scene = world_->activeSceneIndex();
+        if (!options.sceneFile.empty()) {
+            setup.scene = -1;
+            setup.sceneFile = fs::absolute(options.sceneFile).lexically_normal().string();
+            setup.sceneFileVersion = contentVersion(options.sceneFile, why);
+            if (setup.sceneFileVersion.empty()) return error = "--record: " + why, false;
+        }
+        setup.seed = options.seed;
+        setup.width = world_->input().screenWidth();
+        setup.height = world_->input().screenHeight();
+        setup.dt = options.dt;
+        setup.ads = options.ads;
+        setup.adsDrawn = adsDrawn;
+        setup.adsCloseThemselves = adsCloseThemselves;
+        setup.localClock = localNow().time_since_epoch().count();
+        setup.saves = std::move(savesAtStart);
+        recorder_ = std::make_unique<ReplayRecorder>();
+        if (!recorder_->open(options.recordFile, setup, error)) return false;
+        world_->input().setTap(recorder_.get());
+    }
     return true;
+}
+
+void GameApp::feedReplayFrame(const ReplayFrame& f) {
+    Input& in = world_->input();
+    for (const ReplayEvent& e : f.events) {
+        switch (e.kind) {
+            case ReplayEvent::Kind::Down: in.pointerDown(e.pos); break;
+            case ReplayEvent::Kind::Move: in.pointerMove(e.pos); break;
+            case ReplayEvent::Kind::Up: in.pointerUp(e.pos); break;
+            case ReplayEvent::Kind::KeyDown: in.keyDown(e.key); break;
+            case ReplayEvent::Kind::KeyUp: in.keyUp(e.key); break;
+            case ReplayEvent::Kind::Size: in.setScreenSize(e.size.x, e.size.y); break;
+            case ReplayEvent::Kind::Stick: setStick(e.value); break;
+            case ReplayEvent::Kind::Menu: setMenu(e.on); break;
+            case ReplayEvent::Kind::Mute:
+                if (e.on != muted_) toggleMute();
+                break;
+            case ReplayEvent::Kind::Pause: pause(e.on); break;
+        }
+    }
+}
+
+void GameApp::setStick(float x) {
+    if (recorder_) recorder_->stick(x);
+    steering_.setStick(x);
 }
 
 void GameApp::frame(float dt) {
     const uint64_t allocsBefore = allocationCount();
     const bool counted = world_->clock().time >= 1.0;
+    inFrame_ = true;
+    noticeMenuGone();
     if (hasScript_) script_.feed(world_->clock().time, world_->input());
+    // What reached the game is recorded; the steering keys' pointer is made again on replay.
+    if (recorder_) {
+        recorder_->writeFrame(dt);
+        world_->input().setTap(nullptr);
+    }
     if (!menuOpen()) steering_.feed(world_->input(), dt);
     world_->clock().realTime += dt;
     auto t0 = std::chrono::steady_clock::now();
@@ -189,6 +296,10 @@ void GameApp::frame(float dt) {
     // Real time: the icon and the message go away under the pause overlay too.
     ageUi(muteIcon_, muteIconLeft_, dt);
     ageUi(notice_, noticeLeft_, dt);
+    if (recorder_) world_->input().setTap(recorder_.get());
+    noticeMenuGone();
+    runMenuAction();
+    inFrame_ = false;
     // B shows the banner and hides it again: no screen of the game asks for one, so this is how
     // a person (or a scripted run) sees it.
     if (ads_ && world_->input().keyWentDown("b")) {
@@ -210,12 +321,14 @@ void GameApp::frame(float dt) {
 }
 
 void GameApp::pause(bool paused) {
+    if (recorder_ && !inFrame_) recorder_->action(ReplayEvent::Kind::Pause, paused);
     world_->appPause(paused);
     systems_->pauseAudio(paused);
 }
 
 void GameApp::setMenu(bool open) {
     if (open == menuOpen()) return;
+    if (recorder_ && !inFrame_) recorder_->action(ReplayEvent::Kind::Menu, open);
     if (open) {
         std::string err;
         PrefabRef prefab = content_->prefab("ui/pause_menu", &err);
@@ -226,20 +339,45 @@ void GameApp::setMenu(bool open) {
         menuSavedScale_ = world_->clock().timeScale;
         world_->clock().timeScale = 0.0f;
         systems_->pauseAudio(true);
-        menu_ = world_->instantiate(*prefab);
+        GameObject* menu = world_->instantiate(*prefab);
+        // Its buttons need the pointer routed; a scene without UI of its own has no router.
+        if (!world_->findObjectOfType<EventSystem>()) menu->addComponent<EventSystem>();
+        menu_ = menu;
+        menuOpen_ = true;
+        menuAction_ = MenuAction::None;
+        // The buttons only note what was pressed: it is done after the frame, outside the
+        // pointer's event walk over the overlay.
+        std::vector<Button*> buttons;
+        menu->getComponentsInChildren<Button>(buttons, true);
+        for (Button* b : buttons) {
+            const std::string& name = b->gameObject().name();
+            MenuAction a = name == "Resume" ? MenuAction::Resume
+                           : name == "Mute" ? MenuAction::Mute
+                           : name == "Fullscreen" ? MenuAction::Fullscreen
+                           : name == "Quit" ? MenuAction::Quit
+                                            : MenuAction::None;
+            if (a == MenuAction::None) continue;
+            b->addListener([this, a] { menuAction_ = a; });
+        }
+        refreshMenuLabels();
     } else {
-        world_->destroy(menu_);
+        world_->destroy(menu_.get());
         menu_ = nullptr;
+        menuOpen_ = false;
         world_->clock().timeScale = menuSavedScale_;
         systems_->pauseAudio(false);
     }
 }
 
-void GameApp::toggleMute() { setMuted(!muted_, true); }
+void GameApp::toggleMute() {
+    if (recorder_ && !inFrame_) recorder_->action(ReplayEvent::Kind::Mute, !muted_);
+    setMuted(!muted_, true);
+}
 
 void GameApp::setMuted(bool muted, bool showIcon) {
     muted_ = muted;
     systems_->muteAudio(muted_);
+    refreshMenuLabels();
     if (!showIcon) return;
     if (GameObject* icon = showUi("ui/mute_icon", muteIcon_)) {
         // The speaker with a cross when muted, with its sound waves when not.
@@ -277,9 +415,46 @@ void GameApp::ageUi(Handle<GameObject>& slot, float& left, float dt) {
     slot.reset();
 }
 
+void GameApp::noticeMenuGone() {
+    if (!menuOpen_ || menu_) return;
+    // The overlay went with its scene: the pause ends with it.
+    menuOpen_ = false;
+    world_->clock().timeScale = menuSavedScale_;
+    systems_->pauseAudio(false);
+}
+
+void GameApp::runMenuAction() {
+    const MenuAction a = std::exchange(menuAction_, MenuAction::None);
+    if (!menuOpen_) return;
+    switch (a) {
+        case MenuAction::None: break;
+        case MenuAction::Resume: setMenu(false); break;
+        case MenuAction::Mute: toggleMute(); break;
+        case MenuAction::Fullscreen: fullscreenRequested_ = true; break;
+        case MenuAction::Quit: quitRequested_ = true; break;
+    }
+}
+
+void GameApp::refreshMenuLabels() {
+    GameObject* menu = menu_.get();
+    if (!menu) return;
+    auto label = [&](const char* button, const std::string& text) {
+        if (Transform* t = menu->transform().find(std::string("Dim/Panel/") + button + "/Label"))
+            if (Text* l = t->gameObject().getComponent<Text>()) l->setText(text);
+    };
+    label("Mute", muted_ ? "Sound: off" : "Sound: on");
+    label("Fullscreen", fullscreenShown_ ? "Fullscreen: on" : "Fullscreen: off");
+}
+
+void GameApp::setFullscreenShown(bool on) {
+    fullscreenShown_ = on;
+    refreshMenuLabels();
+}
+
 void GameApp::setAudioOutput(bool device) { systems_->useAudioDevice(device); }
 
 bool GameApp::limitReached() const {
+    if (quitRequested_) return true;
     if (options_.frames && frames_ >= *options_.frames) return true;
     if (options_.seconds && world_->clock().time + 1e-9 >= *options_.seconds) return true;
     return false;
@@ -314,6 +489,10 @@ nlohmann::json GameApp::report() const {
 
 bool GameApp::finish(std::string& error) {
     world_->appQuit();
+    if (recorder_) {
+        world_->input().setTap(nullptr);
+        if (!recorder_->finish(error)) return false;
+    }
     if (options_.reportFile.empty()) return true;
     std::string text = report().dump(2) + "\n";
     if (options_.reportFile == "-") {

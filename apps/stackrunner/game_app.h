@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include "apps/stackrunner/input_script.h"
 #include "apps/stackrunner/modules.h"
 #include "apps/stackrunner/options.h"
+#include "apps/stackrunner/replay.h"
 #include "engine/core/handle.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
@@ -36,10 +38,20 @@ public:
 
     // Reads content, opens the saves and loads the first scene. False with a message on stderr.
     bool start(const Options& options, std::string& error);
+    // Before start: play this replay (kept alive by the caller). start() then refuses content
+    // other than the replay's and starts from its saved progress, clock and ad settings.
+    void playReplay(const Replay* replay) { replay_ = replay; }
+    // Feeds one recorded frame's events; then frame(its dt) runs it.
+    void feedReplayFrame(const ReplayFrame& frame);
     // One frame of `dt` seconds of game time (scripted input is fed first).
     void frame(float dt);
-    // True once the frame or time limit of the options is reached.
+    // True once the frame or time limit of the options is reached, or the player quit.
     bool limitReached() const;
+    bool quitRequested() const { return quitRequested_; }
+    // The overlay's fullscreen button was pressed since the last call (the window acts on it).
+    bool takeFullscreenRequest() { return std::exchange(fullscreenRequested_, false); }
+    // Whether the window is fullscreen, for the overlay's label.
+    void setFullscreenShown(bool on);
     // Reports app quit to the behaviours (once) and writes the report if one was asked for.
     bool finish(std::string& error);
 
@@ -57,11 +69,11 @@ public:
     GameObject* notice() const { return notice_.get(); }
     // The desktop's pause overlay: game time and sound stop under it, and go on when it closes.
     void setMenu(bool open);
-    bool menuOpen() const { return menu_ != nullptr; }
+    bool menuOpen() const { return menuOpen_; }
     // Sound goes to the real device (when one opens) instead of the silent mixer.
     void setAudioOutput(bool device);
     // A game controller's left stick, sideways, -1 to 1: steers like the arrow keys.
-    void setStick(float x) { steering_.setStick(x); }
+    void setStick(float x);
     // The last frame's figures from the renderer, for the report.
     void setRenderStats(const render::RenderStats& stats) { renderStats_ = stats; hasRenderStats_ = true; }
 
@@ -101,8 +113,22 @@ private:
     float muteIconLeft_ = 0.0f, noticeLeft_ = 0.0f;
     GameObject* showUi(const char* prefab, Handle<GameObject>& slot);
     void ageUi(Handle<GameObject>& slot, float& left, float dt);
-    GameObject* menu_ = nullptr;
+    // The pause overlay; a scene change that takes it away closes the pause with it.
+    Handle<GameObject> menu_;
+    bool menuOpen_ = false;
     float menuSavedScale_ = 1.0f;
+    enum class MenuAction { None, Resume, Mute, Fullscreen, Quit };
+    MenuAction menuAction_ = MenuAction::None;
+    bool fullscreenShown_ = false;
+    bool fullscreenRequested_ = false;
+    bool quitRequested_ = false;
+    void runMenuAction();
+    void noticeMenuGone();
+    void refreshMenuLabels();
+    // Replays: the one being played, or the recorder of this run.
+    const Replay* replay_ = nullptr;
+    std::unique_ptr<ReplayRecorder> recorder_;
+    bool inFrame_ = false;  // the window's own actions are recorded, the game's reactions not
 };
 
 // The game's content: beside the program (the build tree), then ../share/stackrunner from the

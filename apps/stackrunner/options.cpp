@@ -36,6 +36,8 @@ options:
   --seconds S            stop after S seconds of game time
   --dt S                 fixed frame time in seconds (headless default 1/60)
   --input FILE           play a scripted timeline of pointer and key events (JSON)
+  --record FILE          write a replay of the run: what reached the game, frame by frame
+  --replay FILE          play a replay headless, frame for frame, to the same outcome
   --size WxH             screen size in pixels (default 1080x1920)
   --data-dir DIR         where saves live (default: the per-user data folder)
   --report FILE|-        write a JSON summary at exit (- for standard output)
@@ -133,7 +135,7 @@ bool parseDouble(const std::string& s, double& v) {
 // Options that take a value, and those that do not.
 const std::vector<std::string>& valueFlags() {
     static const std::vector<std::string> flags = {"--scene", "--seed", "--png", "--scene-file", "--frames", "--seconds",
-                                                   "--dt", "--input", "--size", "--data-dir", "--report",
+                                                   "--dt", "--input", "--record", "--replay", "--size", "--data-dir", "--report",
                                                    "--screenshot", "--content", "--ads"};
     return flags;
 }
@@ -281,6 +283,10 @@ bool parseOptions(const std::vector<std::string>& argsIn, Options& o, std::strin
             o.dt = s;
         } else if (a == "--input") {
             if (!value(a, o.inputFile)) return false;
+        } else if (a == "--record") {
+            if (!value(a, o.recordFile)) return false;
+        } else if (a == "--replay") {
+            if (!value(a, o.replayFile)) return false;
         } else if (a == "--size") {
             if (!value(a, v)) return false;
             auto x = v.find('x');
@@ -338,6 +344,19 @@ bool parseOptions(const std::vector<std::string>& argsIn, Options& o, std::strin
     if (o.seed && (o.scene || !o.sceneFile.empty()))
         return error = "--seed plays the generated level; it cannot be used with --scene or --scene-file", false;
     if (!o.png.empty() && o.command != "map") return error = "--png is for the map command", false;
+    if (!o.replayFile.empty()) {
+        // The replay's header holds how its run was set up; a flag of its own would play another.
+        const std::pair<bool, const char*> fixed[] = {
+            {o.scene.has_value(), "--scene"}, {!o.sceneFile.empty(), "--scene-file"}, {o.seed.has_value(), "--seed"},
+            {o.frames.has_value(), "--frames"}, {o.seconds.has_value(), "--seconds"}, {o.dt.has_value(), "--dt"},
+            {!o.inputFile.empty(), "--input"}, {o.sizeGiven, "--size"}, {!o.ads.empty(), "--ads"},
+            {!o.recordFile.empty(), "--record"}, {!o.screenshot.empty(), "--screenshot"}};
+        for (const auto& [given, flag] : fixed)
+            if (given)
+                return error = std::string("--replay plays the run as it was recorded; ") + flag +
+                               " cannot be given with it",
+                       false;
+    }
     if (o.command == "map") {
         if (!o.scene && !o.seed) return error = "map needs --scene N or --seed S", false;
         if (o.png.empty()) return error = "map needs --png FILE", false;

@@ -24,6 +24,8 @@ struct Options {
     std::optional<double> seconds;
     std::optional<double> dt;  // fixed frame time; headless default 1/60
     std::string inputFile;
+    std::string recordFile;  // --record: write a replay of this run
+    std::string replayFile;  // --replay: play one back headless
     int width = 1080, height = 1920;
     bool sizeGiven = false;
     std::string dataDir;

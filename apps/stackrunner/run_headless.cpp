@@ -1,9 +1,19 @@
+#include <filesystem>
 #include <iostream>
 
+#include <stdlib.h>
+
 #include "apps/stackrunner/game_app.h"
+#include "apps/stackrunner/replay.h"
 #include "apps/stackrunner/run_modes.h"
 
 namespace sr::app {
+
+namespace {
+void printError(const std::string& error) {
+    std::cerr << "stackrunner: " << error << (error.empty() || error.back() == '\n' ? "" : "\n");
+}
+}  // namespace
 
 int runHeadless(const Options& options) {
     if (!options.frames && !options.seconds) {
@@ -13,7 +23,7 @@ int runHeadless(const Options& options) {
     GameApp app;
     std::string error;
     if (!app.start(options, error)) {
-        std::cerr << "stackrunner: " << error << (error.empty() || error.back() == '\n' ? "" : "\n");
+        printError(error);
         return 2;
     }
     const float dt = float(options.dt.value_or(1.0 / 60.0));
@@ -23,6 +33,65 @@ int runHeadless(const Options& options) {
         return 2;
     }
     return 0;
+}
+
+int runReplay(const Options& options) {
+    Replay replay;
+    std::string error;
+    if (!readReplay(options.replayFile, replay, error)) {
+        printError("--replay: " + error);
+        return 2;
+    }
+    const ReplaySetup& s = replay.setup;
+    Options o = options;
+    o.headless = true;
+    o.scene.reset();
+    o.sceneFile.clear();
+    if (s.sceneFile.empty())
+        o.scene = s.scene;
+    else
+        o.sceneFile = s.sceneFile;
+    o.seed = s.seed;
+    // The recorded run's saves are copied into memory: a replay never touches the player's.
+    o.scratchSave = true;
+    o.width = s.width;
+    o.height = s.height;
+    o.dt = s.dt;
+    o.ads = s.ads;
+    o.frames.reset();
+    o.seconds.reset();
+    // The services keep files in the data folder; unless one is named they go to a scratch one.
+    std::filesystem::path scratchDir;
+    if (o.dataDir.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "stackrunner-replay-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            printError("--replay: cannot make a scratch data folder in " + std::filesystem::temp_directory_path().string());
+            return 2;
+        }
+        scratchDir = pattern;
+        o.dataDir = pattern;
+    }
+    int code = 0;
+    {
+        GameApp app;
+        app.playReplay(&replay);
+        if (!app.start(o, error)) {
+            printError(error);
+            code = 2;
+        } else {
+            for (const ReplayFrame& f : replay.frames) {
+                app.feedReplayFrame(f);
+                app.frame(f.dt);
+            }
+            if (!app.finish(error)) {
+                printError(error);
+                code = 2;
+            }
+        }
+    }
+    std::error_code ec;
+    if (!scratchDir.empty()) std::filesystem::remove_all(scratchDir, ec);
+    return code;
 }
 
 }  // namespace sr::app

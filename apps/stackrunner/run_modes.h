@@ -4,6 +4,8 @@
 namespace sr::app {
 // No window, no sound: fixed frame time, until the frame or time limit.
 int runHeadless(const Options& options);
+// Plays a --record replay headless, frame for frame, from the run's own settings and saves.
+int runReplay(const Options& options);
 // The window (or an offscreen surface for --screenshot) with the real renderer and sound.
 int runWindowed(const Options& options);
 // A top-down picture of a level's track (--png), and its counts on stdout as one JSON line.

@@ -125,12 +125,21 @@ int runWindowed(const Options& options) {
         GameApp& app;
         SceneRenderer& scene;
         gles::GlesRenderer& renderer;
-        Client(GameApp& a, SceneRenderer& s, gles::GlesRenderer& r) : app(a), scene(s), renderer(r) {}
+        platform::Window& window;
+        bool fullscreenShown = false;
+        Client(GameApp& a, SceneRenderer& s, gles::GlesRenderer& r, platform::Window& w)
+            : app(a), scene(s), renderer(r), window(w) {}
         Input& input() override { return app.world().input(); }
         void frame(float dt, glm::ivec2 drawableSize) override {
             scene.setScreenSize(drawableSize);
             app.frame(dt);
             app.setRenderStats(renderer.lastStats());
+            // The pause overlay's fullscreen button, and its label following F11 too.
+            if (app.takeFullscreenRequest()) window.setFullscreen(!window.fullscreen());
+            if (window.fullscreen() != fullscreenShown) {
+                fullscreenShown = window.fullscreen();
+                app.setFullscreenShown(fullscreenShown);
+            }
         }
         bool finished() override { return app.limitReached(); }
         void pause(bool paused) override { app.pause(paused); }
@@ -156,7 +165,7 @@ int runWindowed(const Options& options) {
             app.showNotice("Screenshot failed\n" + err);
         }
         std::string folder;
-    } client(app, sceneRenderer, *renderer);
+    } client(app, sceneRenderer, *renderer, *window);
     platform::LoopSettings loop;
     loop.screenshot = options.screenshot;
     loop.dt = options.dt;

@@ -3,29 +3,40 @@
 namespace sr {
 
 void Input::pointerDown(glm::vec2 pos) {
+    if (tap_) tap_->fed(InputTap::Kind::PointerDown, pos, {}, {});
     pos_ = pos;
     pendingDown_ = true;
     held_ = true;
 }
 
-void Input::pointerMove(glm::vec2 pos) { pos_ = pos; }
+void Input::pointerMove(glm::vec2 pos) {
+    if (tap_) tap_->fed(InputTap::Kind::PointerMove, pos, {}, {});
+    pos_ = pos;
+}
 
 void Input::pointerUp(glm::vec2 pos) {
+    if (tap_) tap_->fed(InputTap::Kind::PointerUp, pos, {}, {});
     pos_ = pos;
     pendingUp_ = true;
     held_ = false;
 }
 
 void Input::keyDown(const std::string& key) {
+    if (tap_) tap_->fed(InputTap::Kind::KeyDown, {}, key, {});
     if (!keysHeld_.count(key)) pendingKeysDown_.insert(key);
     keysHeld_.insert(key);
 }
 
-void Input::keyUp(const std::string& key) { keysHeld_.erase(key); }
+void Input::keyUp(const std::string& key) {
+    if (tap_) tap_->fed(InputTap::Kind::KeyUp, {}, key, {});
+    keysHeld_.erase(key);
+}
 
 void Input::setScreenSize(int width, int height) {
-    width_ = width > 0 ? width : 1;
-    height_ = height > 0 ? height : 1;
+    const int w = width > 0 ? width : 1, h = height > 0 ? height : 1;
+    if (tap_ && (w != width_ || h != height_)) tap_->fed(InputTap::Kind::ScreenSize, {}, {}, {w, h});
+    width_ = w;
+    height_ = h;
 }
 
 void Input::beginFrame() {

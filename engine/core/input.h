@@ -11,6 +11,15 @@
 
 namespace sr {
 
+// Sees every event fed to an Input, in the order fed (a recorder of what a person did).
+class InputTap {
+public:
+    enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, ScreenSize };
+    virtual ~InputTap() = default;
+    // `pos` for pointer events, `key` for key events, `size` for a changed screen size.
+    virtual void fed(Kind kind, glm::vec2 pos, const std::string& key, glm::ivec2 size) = 0;
+};
+
 class Input {
 public:
     // --- feeding (platform or script) ---
@@ -21,6 +30,8 @@ public:
     void keyDown(const std::string& key);
     void keyUp(const std::string& key);
     void setScreenSize(int width, int height);
+    // Not owned; null for none. Only a size that changes is reported.
+    void setTap(InputTap* tap) { tap_ = tap; }
 
     // Called by the engine at the start of each frame: events fed since the previous call become
     // this frame's "down"/"up" flags.
@@ -45,6 +56,7 @@ private:
     bool heldThisFrame_ = false;
     std::unordered_set<std::string> keysHeld_, keysDownThisFrame_, pendingKeysDown_;
     int width_ = 1080, height_ = 1920;
+    InputTap* tap_ = nullptr;
 };
 
 }  // namespace sr

@@ -99,7 +99,17 @@ std::tm toTm(LocalSeconds time) {
 
 }  // namespace
 
+namespace {
+std::function<LocalSeconds()>& localClockOverride() {
+    static std::function<LocalSeconds()> clock;
+    return clock;
+}
+}  // namespace
+
+void setLocalClock(std::function<LocalSeconds()> clock) { localClockOverride() = std::move(clock); }
+
 LocalSeconds localNow() {
+    if (const auto& clock = localClockOverride()) return clock();
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);

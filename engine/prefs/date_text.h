@@ -16,6 +16,7 @@
 // wall-clock difference, as with a local date-time type.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ using LocalSeconds = std::chrono::local_seconds;
 
 // The local wall-clock time now, to the second.
 LocalSeconds localNow();
+// Replaces the clock localNow() reads (a replay plays at the time it was recorded); an empty
+// function puts the system's clock back.
+void setLocalClock(std::function<LocalSeconds()> clock);
 
 class DateTextCulture {
 public:

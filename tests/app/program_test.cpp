@@ -96,7 +96,10 @@ TEST(Program, BadArgumentsExitWithTwoAndNameTheArgument) {
                           Case{"--headless --frames 1 --data-dir ''", "--data-dir needs a value, got an empty one"},
                           Case{"--headless --frames 1 --content ''", "--content needs a value, got an empty one"},
                           Case{"prefs --data-dir ''", "--data-dir needs a value, got an empty one"},
-                          Case{"validate ''", "validate needs a folder"}}) {
+                          Case{"validate ''", "validate needs a folder"},
+                          // A replay's header decides how its run is set up.
+                          Case{"--replay r.jsonl --scene 1", "--replay plays the run as it was recorded; --scene cannot be given with it"},
+                          Case{"--replay /nonexistent.jsonl", "--replay: /nonexistent.jsonl: "}}) {
         Result r = run(c.args);
         EXPECT_EQ(r.code, 2) << c.args;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << " -> " << r.out;

@@ -207,6 +207,65 @@ TEST(Run, TheMuteIconAndTheScreenshotNoticeShowForAMomentOfRealTimeEvenUnderTheP
     EXPECT_TRUE(s.app().menuOpen());
 }
 
+// The overlay's buttons, clicked with the pointer on the 1080x1920 screen (from the bottom: Quit,
+// Fullscreen, Mute, Resume, over the middle).
+struct OverlayClick {
+    const char* name;
+    float y;
+    bool stillOpen, muted, fullscreen, quit;
+    friend void PrintTo(const OverlayClick& c, std::ostream* os) { *os << c.name; }
+};
+
+class PauseOverlayButton : public ::testing::TestWithParam<OverlayClick> {};
+
+TEST_P(PauseOverlayButton, DoesWhatItSaysOnAClick) {
+    const OverlayClick& c = GetParam();
+    // The fixture track has no UI of its own: the overlay brings its own pointer routing.
+    Scenario s("flat.json", tap(0.05), std::string("Overlay") + c.name);
+    s.seconds(0.5);
+    s.app().setMenu(true);
+    s.world().input().pointerDown({540, c.y});
+    s.world().input().pointerUp({540, c.y});
+    s.frames(1);
+    EXPECT_EQ(s.app().menuOpen(), c.stillOpen);
+    EXPECT_EQ(s.app().muted(), c.muted);
+    EXPECT_EQ(s.app().takeFullscreenRequest(), c.fullscreen);
+    EXPECT_FALSE(s.app().takeFullscreenRequest()) << "one press, one request";
+    EXPECT_EQ(s.app().quitRequested(), c.quit);
+    EXPECT_EQ(s.app().limitReached(), c.quit);
+    if (c.muted) {
+        GameObject* label = s.world().find("PauseMenu/Dim/Panel/Mute/Label");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getComponent<Text>()->text, "Sound: off");
+    }
+    const double t0 = s.report()["time"].get<double>();
+    s.frames(30);
+    EXPECT_EQ(s.report()["time"].get<double>() > t0, !c.stillOpen) << "game time runs only once it is closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, PauseOverlayButton,
+    ::testing::Values(OverlayClick{"Resume", 1060, false, false, false, false},
+                      OverlayClick{"Mute", 910, true, true, false, false},
+                      OverlayClick{"Fullscreen", 760, true, false, true, false},
+                      OverlayClick{"Quit", 610, true, false, false, true},
+                      OverlayClick{"DimOutsideThePanel", 1700, true, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Run, ThePauseOverlayLeavingWithItsSceneEndsThePause) {
+    Scenario s("flat.json", tap(0.05));
+    s.seconds(0.5);
+    s.app().setMenu(true);
+    s.world().destroy(s.world().find("PauseMenu"));
+    s.frames(1);
+    EXPECT_FALSE(s.app().menuOpen());
+    const double t0 = s.report()["time"].get<double>();
+    s.seconds(0.5);
+    EXPECT_NEAR(s.report()["time"].get<double>(), t0 + 0.5, 1e-3);
+    s.app().setMenu(true);
+    EXPECT_TRUE(s.app().menuOpen()) << "and it opens again";
+}
+
 TEST(Run, APressBeforeTheRunStartsIsNoDragEvenWhileHeldAfterTheStart) {
     Scenario s("flat.json", json::array({{{"t", 0.0}, {"type", "down"}, {"x", 300}, {"y", 500}}}));
     s.frames(3);
