@@ -47,9 +47,10 @@ for want in ("down", "up", "move", "keydown", "menu"):
     assert want in kinds, f"the recording has no '{want}' event: {sorted(kinds)}"
 window, replay = (json.load(open(f"{d}/{n}.json")) for n in ("window", "replay"))
 assert window["frames"] < 5000, "the overlay's Quit button did not end the run"
-# Wall time, allocations, drawing and the app-services worker's timing are the machine's.
+# Wall time, allocations, drawing, the app-services worker's timing and the window's own state
+# (size, fullscreen, mute, kept for the next launch) are the machine's, not the run's.
 for r in (window, replay):
-    for k in ("frame_ms", "allocs_per_frame", "draw_calls", "triangles", "app_services_initialized"):
+    for k in ("frame_ms", "allocs_per_frame", "draw_calls", "triangles", "app_services_initialized", "window"):
         r.pop(k, None)
 if window != replay:
     diff = {k: (window.get(k), replay.get(k)) for k in window.keys() | replay.keys() if window.get(k) != replay.get(k)}
