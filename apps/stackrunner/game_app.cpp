@@ -137,7 +137,8 @@ bool GameApp::start(const Options& options, std::string& error) {
     }
     services_ = GameServices::start(*world_, dataDir, error);
     if (!services_) return false;
-    if (options.scratchSave) {
+    // A replay plays from the saves it recorded, never from (or into) the player's.
+    if (options.scratchSave || replay_) {
         // A seed to look at or play must not become the player's stored seed.
         scratchPrefs_ = PrefsStore::inMemory();
         prefsBeforeScratch_ = &PlayerPrefs::current();

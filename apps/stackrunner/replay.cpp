@@ -391,7 +391,8 @@ void ReplayRecorder::writeFrame(float dt) {
         for (const auto& e : pending_) in.push_back(eventJson(e));
         f["in"] = std::move(in);
     }
-    out_ << f.dump(-1, ' ', false, ojson::error_handler_t::replace) << '\n';
+    // Flushed each frame: a run that crashes leaves every frame up to it (and tools can follow).
+    out_ << f.dump(-1, ' ', false, ojson::error_handler_t::replace) << '\n' << std::flush;
     pending_.clear();
     ++frames_;
 }

@@ -16,21 +16,33 @@ game=$1; dir=$2
 "$game" --data-dir "$dir/data" --size 540x960 --record "$dir/run.jsonl" --report "$dir/window.json" --frames 5000 &
 pid=$!
 wid=$(timeout 60 xdotool search --sync --name StackRunner | head -n 1)
+# Each step waits for a few frames to pass (the replay is written a frame at a time), so a slow
+# machine or a sanitizer build does not get two steps in one frame.
+lines() { if [ -f "$dir/run.jsonl" ]; then wc -l < "$dir/run.jsonl"; else echo 0; fi; }
+settle() {
+  local n
+  n=$(lines)
+  for _ in $(seq 1 600); do
+    [ "$(lines)" -ge $((n + 3)) ] && return 0
+    sleep 0.1
+  done
+  echo "the game stopped drawing frames" >&2
+  return 1
+}
 sleep 1
+settle
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 # Window points; the overlay's buttons sit at the middle, from the top: Resume, Mute,
 # Fullscreen, Quit.
-xdotool mousemove --window "$wid" 270 700 click 1
-sleep 0.5
-xdotool keydown Right; sleep 0.4; xdotool keyup Right
-sleep 0.3
-xdotool key Escape; sleep 0.5
-xdotool mousemove --window "$wid" 270 505 click 1; sleep 0.3
-xdotool mousemove --window "$wid" 270 430 click 1; sleep 0.5
-xdotool mousemove --window "$wid" 200 700 mousedown 1 mousemove --window "$wid" 300 700 sleep 0.2 \
-        mousemove --window "$wid" 350 700 mouseup 1
-sleep 0.5
-xdotool key Escape; sleep 0.5
+xdotool mousemove --window "$wid" 270 700 click 1; settle
+xdotool keydown Right; settle; sleep 0.3; xdotool keyup Right; settle
+xdotool key Escape; settle
+xdotool mousemove --window "$wid" 270 505 click 1; settle
+xdotool mousemove --window "$wid" 270 430 click 1; settle
+xdotool mousemove --window "$wid" 200 700 mousedown 1; settle
+xdotool mousemove --window "$wid" 300 700; settle
+xdotool mousemove --window "$wid" 350 700 mouseup 1; settle
+xdotool key Escape; settle
 xdotool mousemove --window "$wid" 270 655 click 1
 wait "$pid"
 DRIVE
