@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the notification icons into content/icons: icon_0 (small: a white silhouette on
-transparent, as status bars want) and icon_1 (large: the coloured app badge). Standard library
+transparent, as status bars want) and icon_1 (large: the coloured app badge), and the badge at
+the desktop's icon sizes into apps/stackrunner/icons. Standard library
 only; run it again after changing the drawing."""
 import os
 import struct
@@ -61,3 +62,9 @@ here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content",
 os.makedirs(here, exist_ok=True)
 png(os.path.join(here, "icon_0.png"), 96, 96, lambda x, y: small(x, y))
 png(os.path.join(here, "icon_1.png"), 192, 192, lambda x, y: large(x, y))
+
+# The desktop's sizes of the program's icon (installed under share/icons/hicolor; 192 is icon_1).
+desktop = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "apps", "stackrunner", "icons")
+os.makedirs(desktop, exist_ok=True)
+for n in (48, 64, 128, 256):
+    png(os.path.join(desktop, "stackrunner-%d.png" % n), n, n, lambda x, y, n=n: large(x, y, n))

@@ -7,8 +7,13 @@ file(CREATE_LINK ${SR_CONTENT_DIR} ${CMAKE_CURRENT_BINARY_DIR}/content SYMBOLIC)
 
 install(TARGETS stackrunner RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${SR_CONTENT_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/stackrunner)
+# The app badge at the desktop's sizes (scripts/make-icons.py draws them); 192 is the content's.
 install(FILES ${SR_CONTENT_DIR}/icons/icon_1.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/192x192/apps RENAME stackrunner.png)
+foreach(size 48 64 128 256)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/icons/stackrunner-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME stackrunner.png)
+endforeach()
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/stackrunner.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # The manual page is made from the usage text the program prints for --help.

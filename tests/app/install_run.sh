@@ -11,7 +11,8 @@ prefix="$dir/prefix"
 "$cmake" --install "$build" --prefix "$prefix" > "$dir/install.log"
 fail() { echo "install: $*" >&2; exit 1; }
 for f in bin/stackrunner share/stackrunner/scenes.json share/applications/stackrunner.desktop \
-         share/icons/hicolor/192x192/apps/stackrunner.png share/man/man6/stackrunner.6; do
+         share/icons/hicolor/48x48/apps/stackrunner.png share/icons/hicolor/192x192/apps/stackrunner.png \
+         share/icons/hicolor/256x256/apps/stackrunner.png share/man/man6/stackrunner.6; do
   [ -s "$prefix/$f" ] || fail "$f was not installed"
 done
 grep -q '^\.TH STACKRUNNER 6' "$prefix/share/man/man6/stackrunner.6" || fail "the manual page has no section 6 title"
