@@ -45,6 +45,7 @@ void ShopBtn::reflect(TypeRegistry& r) {
         .field("DeSelectedCol", &ShopBtn::DeSelectedCol)
         .field("LockMark", &ShopBtn::LockMark)
         .field("SelectedMark", &ShopBtn::SelectedMark)
+        .field("Anim", &ShopBtn::Anim)
         .op("Choose", &ShopBtn::Choose);
 }
 
@@ -187,7 +188,10 @@ void ShopMenu::UnlockItem() {
     const std::optional<std::int32_t> pick = pickUnlock(PurchasedIndexes, int(Items.size()), world().random());
     if (!pick) return;
     ShopBtn* item = Items[size_t(*pick)].get();
-    if (item) item->SetLock(false);
+    if (item) {
+        item->SetLock(false);
+        item->PlayUnlock();
+    }
     PurchasedIndexes.push_back(*pick);
     SelectItem(item);
     SavePurchasedItems();
@@ -241,6 +245,12 @@ void ShopBtn::SetLock(bool IsLocked) {
     if (button) button->setInteractable(!IsLocked);
     if (LockMark) LockMark->setActive(IsLocked);
     if (!IsLocked) SetSelection(false);
+}
+
+void ShopBtn::PlayUnlock() {
+    if (!Anim) return;
+    Anim->rewind("ShopBtn_Unlock");
+    Anim->play("ShopBtn_Unlock");
 }
 
 void ShopBtn::SetSelection(bool IsSelected) {

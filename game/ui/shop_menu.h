@@ -99,10 +99,12 @@ public:
     Color DeSelectedCol;
     Handle<GameObject> LockMark;      // the lock drawn over a locked item
     Handle<GameObject> SelectedMark;  // the tick on the selected item
+    Handle<Animation> Anim;           // "ShopBtn_Unlock" when a purchase opens it
 
     void Choose();
     void SetLock(bool IsLocked);
     void SetSelection(bool IsSelected);
+    void PlayUnlock();
     bool locked() const { return locked_; }
     bool selected() const { return selected_; }
 
