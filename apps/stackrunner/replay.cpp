@@ -171,9 +171,11 @@ bool readHeader(const json& h, ReplaySetup& s, std::string& error) {
     s.format = int(f.get<int64_t>());
     static const char* known[] = {"stackrunner_replay", "program", "content", "scene", "scene_file",
                                   "scene_file_version", "seed", "size", "dt", "ads", "clock", "saves"};
-    for (auto& [k, v] : h.items())
+    for (auto it = h.begin(); it != h.end(); ++it) {
+        const std::string& k = it.key();
         if (std::find_if(std::begin(known), std::end(known), [&](const char* n) { return k == n; }) == std::end(known))
             return error = "unknown header field \"" + k + "\"", false;
+    }
     auto text = [&](const char* key, std::string& out, bool needed) {
         if (!h.contains(key)) {
             if (needed) error = "the header has no \"" + std::string(key) + "\"";
