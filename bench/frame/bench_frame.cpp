@@ -1,8 +1,12 @@
 // What one frame of the game costs on the CPU, headless: the whole world frame (physics,
-// behaviours, animation, effects) on the test track while the player runs, and the extraction of
-// the renderer's frame data from the scene with a tall stack.
+// behaviours, animation, effects) on the test track while the player runs, the same on a track
+// 20 times as long, and the extraction of the renderer's frame data from the scene with a tall
+// stack.
 
 #include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include <benchmark/benchmark.h>
 
@@ -19,9 +23,10 @@ namespace fs = std::filesystem;
 struct Game {
     sr::app::GameApp app;
     fs::path dir;
-    explicit Game(int extraCubes) {
+    explicit Game(int extraCubes, std::string sceneFile = {}) {
         dir = fs::temp_directory_path() / ("sr_bench_frame_" + std::to_string(::getpid()));
         sr::app::Options o;
+        o.sceneFile = std::move(sceneFile);
         o.headless = true;
         o.contentDir = SR_CONTENT_DIR;
         o.dataDir = (dir / "data").string();
@@ -55,6 +60,67 @@ void BM_WorldFrame(benchmark::State& state) {
     state.counters["objects"] = double(g.app.world().allObjects().size());
 }
 BENCHMARK(BM_WorldFrame)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// The test track with its course (everything but the player, camera, HUD, managers, sky, sea and
+// the finish) repeated `copies` times end to end, each copy starting where the last one ends:
+// a level `copies` times as long. Written beside the bench's save folder.
+std::string longTrack(int copies) {
+    std::ifstream in(fs::path(SR_CONTENT_DIR) / "scenes" / "test_track.json");
+    nlohmann::json scene = nlohmann::json::parse(in);
+    const nlohmann::json objects = scene["objects"];
+    nlohmann::json out = nlohmann::json::array();
+    const auto once = [](const nlohmann::json& o) {
+        const std::string t = o.value("template", ""), n = o.value("name", "");
+        return !o.contains("position") || n == "Player" || n == "Sea" || t == "track/progress_end" ||
+               t == "track/finish_stairs";
+    };
+    // The course runs from (0, 0, -10) to past (46, 0, 150): the next copy starts there.
+    const glm::vec3 step(46.0f, 0.0f, 165.0f);
+    for (const auto& o : objects)
+        if (once(o)) out.push_back(o);
+    for (int k = 0; k < copies; ++k)
+        for (const auto& o : objects) {
+            if (once(o)) continue;
+            nlohmann::json c = o;
+            c["name"] = o.value("name", "") + "_" + std::to_string(k);
+            c["position"][0] = c["position"][0].get<float>() + step.x * float(k);
+            c["position"][2] = c["position"][2].get<float>() + step.z * float(k);
+            out.push_back(std::move(c));
+        }
+    // The finish goes after the last copy.
+    for (auto& o : out)
+        if (o.contains("position") && (o.value("template", "") == "track/progress_end" ||
+                                       o.value("template", "") == "track/finish_stairs")) {
+            o["position"][0] = o["position"][0].get<float>() + step.x * float(copies - 1);
+            o["position"][2] = o["position"][2].get<float>() + step.z * float(copies - 1);
+        }
+    scene["objects"] = out;
+    scene["name"] = "Test track x" + std::to_string(copies);
+    const fs::path file = fs::temp_directory_path() /
+                          ("sr_bench_track_x" + std::to_string(copies) + "_" + std::to_string(::getpid()) + ".json");
+    std::ofstream(file) << scene.dump(1);
+    return file.string();
+}
+
+// A headless frame of the test track (Arg 1) against one 20 times as long (Arg 20), the player
+// running the first stretch of each: what a frame costs per object that is merely there.
+void BM_TrackLength(benchmark::State& state) {
+    const std::string file = longTrack(int(state.range(0)));
+    {
+        Game g(5, file);
+        for (auto _ : state) {
+            g.app.frame(1.0f / 60.0f);
+            if (g.app.world().clock().time > 10.0) {
+                state.PauseTiming();
+                sr::PlayerController::Instance->transform().setPosition({0, 0.5f, 0});
+                state.ResumeTiming();
+            }
+        }
+        state.counters["objects"] = double(g.app.world().allObjects().size());
+    }
+    fs::remove(file);
+}
+BENCHMARK(BM_TrackLength)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildRenderList(benchmark::State& state) {
     Game g(int(state.range(0)));

@@ -18,7 +18,11 @@ GameObject::~GameObject() {
     components_.clear();
 }
 
-void GameObject::setLayer(int l) { layer_ = l & 31; }
+void GameObject::setLayer(int l) {
+    if ((l & 31) == layer_) return;
+    layer_ = l & 31;
+    transform_.notifyWatch();  // physics moves its bodies to the new layer
+}
 
 bool GameObject::activeInHierarchy() const {
     for (const Transform* t = &transform_; t; t = t->parent())

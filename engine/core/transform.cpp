@@ -55,7 +55,29 @@ glm::quat nlerp(const glm::quat& a, const glm::quat& b, float t) {
 void Transform::invalidate() {
     worldDirty_ = true;
     version_ = nextVersion();
+    notifyWatch();
     for (Transform* c : children_) c->invalidate();
+}
+
+Transform::~Transform() { unwatch(); }
+
+void Transform::notifyWatch() {
+    if (!watch_ || watchQueued_) return;
+    watchQueued_ = true;
+    watch_->moved.push_back(this);
+}
+
+void Transform::watch(TransformWatch* w) {
+    if (watch_ == w) return;
+    unwatch();
+    watch_ = w;
+    notifyWatch();
+}
+
+void Transform::unwatch() {
+    if (watch_ && watchQueued_) std::erase(watch_->moved, this);
+    watch_ = nullptr;
+    watchQueued_ = false;
 }
 
 void Transform::setLocalPosition(const glm::vec3& p) {

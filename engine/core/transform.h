@@ -14,10 +14,20 @@
 namespace sr {
 
 class GameObject;
+class Transform;
+
+// Lets one system (physics) hear which of the transforms it watches moved, instead of comparing
+// every one of them each step: a watched transform whose world pose may have changed (its own
+// change or an ancestor's), or whose object changed layer, is appended to `moved` once until
+// the system clears its mark (Transform::takeMoved).
+struct TransformWatch {
+    std::vector<Transform*> moved;
+};
 
 class Transform {
 public:
     explicit Transform(GameObject* owner) : owner_(owner) {}
+    ~Transform();
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
@@ -72,6 +82,16 @@ public:
     // ancestor's). Physics compares it to know which bodies to move.
     uint64_t version() const { return version_; }
 
+    // Watching (see TransformWatch). watch() queues the transform once at the start; unwatch()
+    // takes it out of the list if it is queued.
+    void watch(TransformWatch* w);
+    void unwatch();
+    TransformWatch* watcher() const { return watch_; }
+    // Clears the mark of a transform taken from its watch's list.
+    void takeMoved() { watchQueued_ = false; }
+    // Queues it without a move (its object's layer changed).
+    void notifyWatch();
+
 private:
     void invalidate();
 
@@ -84,6 +104,8 @@ private:
     mutable glm::mat4 world_{1.0f};
     mutable bool worldDirty_ = true;
     uint64_t version_ = 1;
+    TransformWatch* watch_ = nullptr;
+    bool watchQueued_ = false;
 };
 
 glm::quat quatFromEulerDegrees(const glm::vec3& degrees);

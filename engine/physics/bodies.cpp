@@ -28,6 +28,7 @@ void Impl::colliderEnabled(Collider& c) {
     r->listIndex = colliders.size();
     colliders.push_back(r);
     c.rec_ = r;
+    watchRec(r->tr, nullptr, r);
     structureDirty = true;
 }
 
@@ -43,6 +44,7 @@ void Impl::colliderDisabled(Collider& c) {
     colliders[r->listIndex] = colliders.back();
     colliders.pop_back();
     c.rec_ = nullptr;
+    unwatchRec(r->tr, nullptr, r);
     delete r;
 }
 
@@ -76,6 +78,7 @@ void Impl::bodyEnabled(RigidBody& rb) {
     b->listIndex = bodies.size();
     bodies.push_back(b);
     rb.rec_ = b;
+    watchRec(b->tr, b, nullptr);
     rebindAll = true;
     structureDirty = true;
     bodyOrderDirty = true;
@@ -103,6 +106,7 @@ void Impl::bodyDisabled(RigidBody& rb) {
     bodies[b->listIndex] = bodies.back();
     bodies.pop_back();
     rb.rec_ = nullptr;
+    unwatchRec(b->tr, b, nullptr);
     delete b;
     rebindAll = true;
     structureDirty = true;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -148,6 +149,11 @@ public:
     // --- the step ---
     void scan(World& world);
     void sync();
+    void syncBody(BodyRec& b);
+    void syncCollider(ColliderRec& r);
+    // The records on each watched transform: sync visits only the transforms that moved.
+    void watchRec(Transform* t, BodyRec* b, ColliderRec* r);
+    void unwatchRec(Transform* t, BodyRec* b, ColliderRec* r);
     void step(float dt);
     void writeBack();
     void collectContacts(float dt);
@@ -169,6 +175,13 @@ public:
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
     std::unique_ptr<btOverlapFilterCallback> filter;
 
+    struct Watched {
+        BodyRec* body = nullptr;
+        std::vector<ColliderRec*> colliders;
+    };
+    TransformWatch moves;
+    std::vector<Transform*> movedNow;  // the moves being synced (kept for its storage)
+    std::unordered_map<const Transform*, Watched> watched;
     std::vector<ColliderRec*> colliders;  // in the simulation
     std::vector<BodyRec*> bodies;         // in the simulation, parents before children
     std::vector<ForceRec> forces;

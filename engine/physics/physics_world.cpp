@@ -93,10 +93,12 @@ Impl::~Impl() {
     for (ColliderRec* r : colliders) {
         if (r->object) dynamics->removeCollisionObject(r->object.get());
         r->comp->rec_ = nullptr;
+        r->tr->unwatch();
     }
     for (BodyRec* b : bodies) {
         if (b->body) dynamics->removeRigidBody(b->body.get());
         b->comp->rec_ = nullptr;
+        b->tr->unwatch();
     }
     for (ColliderRec* r : colliders) delete r;
     for (BodyRec* b : bodies) delete b;

@@ -11,76 +11,113 @@ namespace sr::physics_detail {
 
 // --- keeping transforms and bodies in step ---
 
+void Impl::watchRec(Transform* t, BodyRec* b, ColliderRec* r) {
+    Watched& w = watched[t];
+    if (b) w.body = b;
+    if (r) w.colliders.push_back(r);
+    t->watch(&moves);
+}
+
+void Impl::unwatchRec(Transform* t, BodyRec* b, ColliderRec* r) {
+    auto it = watched.find(t);
+    if (it == watched.end()) return;
+    if (b && it->second.body == b) it->second.body = nullptr;
+    if (r) std::erase(it->second.colliders, r);
+    if (it->second.body || !it->second.colliders.empty()) return;
+    watched.erase(it);
+    t->unwatch();
+}
+
 void Impl::sync() {
     if (!scanned && world) scan(*world);
     processStructure();
-    for (BodyRec* b : bodies) {
-        Transform& t = *b->tr;
-        if (b->obj->layer() != b->layer) {
-            markBodyDirty(*b);
-            structureDirty = true;
-            continue;
-        }
-        const uint64_t v = t.version();
-        if (v == b->syncedVersion) continue;
-        b->syncedVersion = v;
-        const int d = depthOf(t);
-        if (d != b->depth) {
-            b->depth = d;
-            bodyOrderDirty = true;
-        }
-        btRigidBody* body = b->body.get();
-        const btTransform pose = bodyPoseOf(*b, t);
-        if (b->motion == Motion::Kinematic) {
-            // Bullet derives the kinematic velocity from the move (saveKinematicState).
-            body->setWorldTransform(pose);
-        } else {
-            if (nearlySame(pose, body->getWorldTransform())) continue;
-            // Moved by game code or by what carries it: a teleport that keeps the velocity.
-            body->setCenterOfMassTransform(pose);
-            body->activate(true);
-        }
-        dynamics->updateSingleAabb(body);
+    // Only what moved (or changed layer) since the last sync: a level's static tiles and
+    // triggers cost nothing here while they stay put.
+    if (moves.moved.empty()) return;
+    std::swap(movedNow, moves.moved);
+    for (Transform* t : movedNow) t->takeMoved();
+    for (Transform* t : movedNow) {
+        auto it = watched.find(t);
+        if (it != watched.end() && it->second.body) syncBody(*it->second.body);
     }
-    for (size_t i = 0; i < colliders.size(); ++i) {
-        ColliderRec* r = colliders[i];
-        if (r->pending) continue;
-        Transform& t = *r->tr;
-        if (r->obj->layer() != r->layer) {
-            r->pending = true;
-            structureDirty = true;
-            continue;
-        }
-        const uint64_t v = t.version();
-        if (v == r->syncedVersion) continue;
-        r->syncedVersion = v;
-        if (chainChanged(*r) || glm::abs(t.lossyScale()) != r->bakedScale) {
-            r->pending = true;
-            structureDirty = true;
-            continue;
-        }
-        if (r->object) {
-            r->object->setWorldTransform(colliderWorldPose(*r));
-            if (!r->body && !r->movedStatic) {
-                // A static collider that game code moves: keep it awake so it meets sleeping bodies.
-                r->movedStatic = true;
-                r->object->setActivationState(ACTIVE_TAG);
-            }
-            dynamics->updateSingleAabb(r->object.get());
-        } else if (r->body && r->body->ownShape && r->childIndex >= 0 &&
-                   &r->comp->gameObject() != &r->body->comp->gameObject()) {
-            auto* compound = static_cast<btCompoundShape*>(r->body->ownShape.get());
-            if (compound->getShapeType() != COMPOUND_SHAPE_PROXYTYPE || r->childIndex >= compound->getNumChildShapes())
-                continue;
-            btTransform rel = childPose(*r);
-            if (!nearlySame(rel, compound->getChildTransform(r->childIndex))) {
-                compound->updateChildTransform(r->childIndex, rel, true);
-                r->body->body->activate(true);
-                dynamics->updateSingleAabb(r->body->body.get());
-            }
-        }
+    for (Transform* t : movedNow) {
+        auto it = watched.find(t);
+        if (it == watched.end()) continue;
+        // By index: syncing a collider may not add or remove records, but stay safe.
+        for (size_t i = 0; i < it->second.colliders.size(); ++i) syncCollider(*it->second.colliders[i]);
     }
+    movedNow.clear();
     if (structureDirty) processStructure();
+}
+
+void Impl::syncBody(BodyRec& rec) {
+    BodyRec* b = &rec;
+    Transform& t = *b->tr;
+    if (b->obj->layer() != b->layer) {
+        markBodyDirty(*b);
+        structureDirty = true;
+        return;
+    }
+    const uint64_t v = t.version();
+    if (v == b->syncedVersion) return;
+    b->syncedVersion = v;
+    const int d = depthOf(t);
+    if (d != b->depth) {
+        b->depth = d;
+        bodyOrderDirty = true;
+    }
+    btRigidBody* body = b->body.get();
+    if (!body) return;
+    const btTransform pose = bodyPoseOf(*b, t);
+    if (b->motion == Motion::Kinematic) {
+        // Bullet derives the kinematic velocity from the move (saveKinematicState).
+        body->setWorldTransform(pose);
+    } else {
+        if (nearlySame(pose, body->getWorldTransform())) return;
+        // Moved by game code or by what carries it: a teleport that keeps the velocity.
+        body->setCenterOfMassTransform(pose);
+        body->activate(true);
+    }
+    dynamics->updateSingleAabb(body);
+}
+
+void Impl::syncCollider(ColliderRec& rec) {
+    ColliderRec* r = &rec;
+    if (r->pending) return;
+    Transform& t = *r->tr;
+    if (r->obj->layer() != r->layer) {
+        r->pending = true;
+        structureDirty = true;
+        return;
+    }
+    const uint64_t v = t.version();
+    if (v == r->syncedVersion) return;
+    r->syncedVersion = v;
+    if (chainChanged(*r) || glm::abs(t.lossyScale()) != r->bakedScale) {
+        r->pending = true;
+        structureDirty = true;
+        return;
+    }
+    if (r->object) {
+        r->object->setWorldTransform(colliderWorldPose(*r));
+        if (!r->body && !r->movedStatic) {
+            // A static collider that game code moves: keep it awake so it meets sleeping bodies.
+            r->movedStatic = true;
+            r->object->setActivationState(ACTIVE_TAG);
+        }
+        dynamics->updateSingleAabb(r->object.get());
+    } else if (r->body && r->body->ownShape && r->childIndex >= 0 &&
+               &r->comp->gameObject() != &r->body->comp->gameObject()) {
+        auto* compound = static_cast<btCompoundShape*>(r->body->ownShape.get());
+        if (compound->getShapeType() != COMPOUND_SHAPE_PROXYTYPE || r->childIndex >= compound->getNumChildShapes())
+            return;
+        btTransform rel = childPose(*r);
+        if (!nearlySame(rel, compound->getChildTransform(r->childIndex))) {
+            compound->updateChildTransform(r->childIndex, rel, true);
+            r->body->body->activate(true);
+            dynamics->updateSingleAabb(r->body->body.get());
+        }
+    }
 }
 
 void Impl::step(float dt) {

@@ -54,6 +54,39 @@ TEST(Transform, ReparentingKeepsOrDropsTheWorldPoseAsAsked) {
     EXPECT_EQ(parent.childCount(), 1u);
 }
 
+TEST(Transform, AWatchHearsEachMovedTransformOnceAndForgetsOnesThatGo) {
+    TypeRegistry reg;
+    World w(reg);
+    TransformWatch watch;
+    GameObject* parent = w.createObject("parent");
+    GameObject* child = w.createObject("child", &parent->transform());
+    GameObject* other = w.createObject("other");
+    child->transform().watch(&watch);
+    other->transform().watch(&watch);
+    const auto take = [&] {
+        std::vector<Transform*> out = watch.moved;
+        for (Transform* t : out) t->takeMoved();
+        watch.moved.clear();
+        return out;
+    };
+    EXPECT_EQ(take().size(), 2u) << "queued when first watched";
+    EXPECT_TRUE(take().empty()) << "nothing moved since";
+
+    parent->transform().setLocalPosition({1, 0, 0});
+    parent->transform().setLocalRotation(glm::angleAxis(1.0f, glm::vec3(0, 1, 0)));
+    EXPECT_EQ(take(), (std::vector<Transform*>{&child->transform()})) << "a parent's moves, once";
+    other->setLayer(3);
+    EXPECT_EQ(take(), (std::vector<Transform*>{&other->transform()})) << "a layer change counts";
+
+    other->transform().setLocalPosition({0, 2, 0});
+    w.destroy(other);
+    w.frame(0.02f);
+    EXPECT_TRUE(watch.moved.empty()) << "a freed transform leaves the list";
+    child->transform().unwatch();
+    parent->transform().setLocalPosition({2, 0, 0});
+    EXPECT_TRUE(watch.moved.empty());
+}
+
 TEST(Transform, AnObjectCannotBecomeTheChildOfItsOwnDescendant) {
     TypeRegistry reg;
     World w(reg);
