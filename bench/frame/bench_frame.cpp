@@ -14,6 +14,7 @@
 #include "apps/stackrunner/alloc_count.h"
 #include "engine/render/render_extract.h"
 #include "game/effects/particle_pool.h"
+#include "engine/physics/rigid_body.h"
 #include "game/gameplay/player_controller.h"
 
 namespace {
@@ -117,6 +118,10 @@ void BM_TrackLength(benchmark::State& state) {
             }
         }
         state.counters["objects"] = double(g.app.world().allObjects().size());
+        int awake = 0;
+        for (sr::RigidBody* b : g.app.world().enabledComponentsOfType<sr::RigidBody>())
+            if (!b->isSleeping()) ++awake;
+        state.counters["awake_bodies"] = awake;
     }
     fs::remove(file);
 }

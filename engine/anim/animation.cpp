@@ -77,6 +77,7 @@ void Animation::reflect(TypeRegistry& r) {
         .field("clip", &Animation::clip)
         .field("playOnAwake", &Animation::playOnAwake)
         .field("wrapMode", &Animation::wrapMode)
+        .field("cullingType", &Animation::cullingType)
         .op("Play", &Animation::Play)
         .op("Stop", &Animation::Stop)
         .op("Rewind", &Animation::Rewind);

@@ -14,12 +14,22 @@ namespace sr {
 
 class TypeRegistry;
 
+// AlwaysAnimate plays on out of view; BasedOnRenderers waits while none of the renderers on the
+// object or under it is in the main camera's view (its events wait too).
+enum class AnimationCulling { AlwaysAnimate, BasedOnRenderers };
+template <>
+struct EnumNames<AnimationCulling> {
+    static constexpr const char* names[] = {"AlwaysAnimate", "BasedOnRenderers"};
+};
+
 class Animation : public Component {
 public:
     std::vector<ClipPtr> clips;
     ClipPtr clip;               // the default clip: play() plays it (else the first of `clips`)
     bool playOnAwake = true;    // plays the default clip on creation; without one, nothing plays
     WrapMode wrapMode = WrapMode::Default;  // Default: each clip's own
+    AnimationCulling cullingType = AnimationCulling::AlwaysAnimate;
+    bool culled = false;  // set each frame by the view culling (BasedOnRenderers only)
 
     bool play();
     bool play(const std::string& name);

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <type_traits>
 #include <vector>
 
@@ -94,7 +95,8 @@ private:
         EnabledList enabled;
     };
     bool inList(size_t slot, const Component* c) const;
-    std::vector<List> lists_;
+    // A deque: listing a new type during a walk of another type's list keeps that list in place.
+    std::deque<List> lists_;
     bool untidy_ = false;
 };
 

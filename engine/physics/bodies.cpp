@@ -401,7 +401,9 @@ void Impl::buildBody(BodyRec& b) {
         body->setAngularVelocity(toBt(rb.angularVelocity_));
     } else {
         body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-        body->setActivationState(DISABLE_DEACTIVATION);
+        // Sleeps when it has stood still a while (a magnet, a parked platform) and wakes when
+        // moved: a level's idle kinematic bodies cost no step.
+        body->setActivationState(ACTIVE_TAG);
     }
     if (b.solids.empty())
         dynamics->addRigidBody(body, 0, 0);

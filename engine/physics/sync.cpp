@@ -72,6 +72,7 @@ void Impl::syncBody(BodyRec& rec) {
     if (b->motion == Motion::Kinematic) {
         // Bullet derives the kinematic velocity from the move (saveKinematicState).
         body->setWorldTransform(pose);
+        body->activate(true);
     } else {
         if (nearlySame(pose, body->getWorldTransform())) return;
         // Moved by game code or by what carries it: a teleport that keeps the velocity.

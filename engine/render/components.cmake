@@ -10,7 +10,8 @@ add_library(sr_render STATIC
   ${_sr_render_dir}/render_components.cpp
   ${_sr_render_dir}/render_types.cpp
   ${_sr_render_dir}/render_extract.cpp
-  ${_sr_render_dir}/debug_draw.cpp)
+  ${_sr_render_dir}/debug_draw.cpp
+  ${_sr_render_dir}/view_culling.cpp)
 target_include_directories(sr_render PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(sr_render PUBLIC sr_core sr_data sr_render_mesh sr_anim sr_ui)
 sr_warnings(sr_render)

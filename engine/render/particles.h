@@ -45,6 +45,14 @@ struct FieldCodec<ParticleBurst> {
     static void write(const ParticleBurst& v, JsonOut j);
 };
 
+// Automatic: a looping effect waits while out of the main camera's view (one that plays once
+// always finishes); AlwaysSimulate never waits.
+enum class ParticleCulling { Automatic, AlwaysSimulate };
+template <>
+struct EnumNames<ParticleCulling> {
+    static constexpr const char* names[] = {"Automatic", "AlwaysSimulate"};
+};
+
 class ParticleEmitter : public Component {
 public:
     float duration = 5.0f;
@@ -63,6 +71,8 @@ public:
     glm::vec3 shapeSize{1.0f};
     SimulationSpace simulationSpace = SimulationSpace::Local;
     int maxParticles = 1000;
+    ParticleCulling cullingMode = ParticleCulling::Automatic;
+    bool culled = false;  // set each frame by the view culling
     AnimationCurve sizeOverLifetime;  // empty: constant 1
     Gradient colorOverLifetime;       // empty: white
 

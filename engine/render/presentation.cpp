@@ -6,6 +6,7 @@
 namespace sr {
 
 void PresentationSystems::addTo(World& world) {
+    world.addSystem(&view);
     world.addSystem(&animation);
     world.addSystem(&effects);
     world.addSystem(&audio);
@@ -13,6 +14,7 @@ void PresentationSystems::addTo(World& world) {
 }
 
 void PresentationSystems::removeFrom(World& world) {
+    world.removeSystem(&view);
     world.removeSystem(&animation);
     world.removeSystem(&effects);
     world.removeSystem(&audio);

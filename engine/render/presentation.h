@@ -11,10 +11,12 @@
 #include "engine/render/debug_draw.h"
 #include "engine/render/effects_system.h"
 #include "engine/render/render_extract.h"
+#include "engine/render/view_culling.h"
 
 namespace sr {
 
 struct PresentationSystems {
+    ViewCulling view;  // first: the others read what it decides
     AnimationSystem animation;
     EffectsSystem effects;
     AudioSystem audio;

@@ -78,6 +78,7 @@ void ParticleEmitter::reflect(TypeRegistry& r) {
     TypeBuilder<ParticleEmitter>(r, "ParticleEmitter")
         .field("duration", &ParticleEmitter::duration)
         .field("looping", &ParticleEmitter::looping)
+        .field("cullingMode", &ParticleEmitter::cullingMode)
         .field("playOnAwake", &ParticleEmitter::playOnAwake)
         .field("startLifetime", &ParticleEmitter::startLifetime)
         .field("startSpeed", &ParticleEmitter::startSpeed)
@@ -101,7 +102,8 @@ void ParticleEmitter::reflect(TypeRegistry& r) {
 void EffectsSystem::animate(World& world, float dt) {
     const double now = world.clock().time;
     for (ParticleEmitter* e : world.enabledComponentsOfType<ParticleEmitter>())
-        if (!e->destroyRequested()) e->simulate(dt);
+        if (!e->destroyRequested() && !(e->culled && e->looping && e->cullingMode == ParticleCulling::Automatic))
+            e->simulate(dt);
     for (TrailRenderer* t : world.enabledComponentsOfType<TrailRenderer>())
         if (!t->destroyRequested()) t->sample(now);
 }

@@ -132,6 +132,17 @@ TEST_F(ComponentLists, SwitchingDuringAWalkSkipsWhatWentOffAndDefersWhatCameOn) 
     EXPECT_EQ(enabled<Recorder>(), (std::vector<Recorder*>{first, second, third, off}));
 }
 
+TEST_F(ComponentLists, ListingANewTypeDuringAWalkKeepsTheWalkedListInPlace) {
+    struct NeverListedBefore : Component {};
+    for (int i = 0; i < 4; ++i) make(world.createObject("o"));
+    int seen = 0;
+    for (Recorder* r : world.enabledComponentsOfType<Recorder>()) {
+        EXPECT_FALSE(world.isA<NeverListedBefore>(r));  // makes a list of a type with a new slot
+        ++seen;
+    }
+    EXPECT_EQ(seen, 4);
+}
+
 TEST_F(ComponentLists, UpdatesFollowEnablingInExecutionOrderAndSkipWhatGoesOffMidFrame) {
     GameObject* a = world.createObject("a");
     GameObject* b = world.createObject("b");

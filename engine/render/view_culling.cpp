@@ -1,0 +1,112 @@
+#include "engine/render/view_culling.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/anim/animation.h"
+#include "engine/core/world.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_data.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particles.h"
+
+namespace sr {
+
+namespace {
+
+// A few frames of camera motion, in world units.
+constexpr float kMargin = 2.0f;
+// Clip players are looked at in turn, one in this many each frame (a renderer walk each).
+constexpr unsigned kAnimationRounds = 4;
+
+// Each built-in mesh's bounding sphere in its own space (centre, radius).
+struct MeshSphere {
+    glm::vec3 centre{0.0f};
+    float radius = 1.0f;
+};
+const MeshSphere& meshSphere(render::BuiltinMesh mesh) {
+    static const auto table = [] {
+        std::array<MeshSphere, std::size(render::kAllBuiltinMeshes)> t{};
+        for (size_t i = 0; i < t.size(); ++i) {
+            const render::MeshData& d = render::builtinMeshData(render::kAllBuiltinMeshes[i]);
+            if (d.positions.empty()) continue;
+            glm::vec3 lo = d.positions[0], hi = d.positions[0];
+            for (const glm::vec3& p : d.positions) lo = glm::min(lo, p), hi = glm::max(hi, p);
+            t[size_t(render::kAllBuiltinMeshes[i])] = {0.5f * (lo + hi), 0.5f * glm::length(hi - lo)};
+        }
+        return t;
+    }();
+    const size_t i = size_t(mesh);
+    static const MeshSphere unknown{};
+    return i < table.size() ? table[i] : unknown;
+}
+
+float maxScale(const glm::mat4& m) {
+    return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+}
+
+// Whether a renderer on `o` or under it is in view.
+bool renderersSeen(World& world, GameObject& o, const ViewVolume& v) {
+    if (!o.activeSelf()) return false;
+    if (const MeshRenderer* r = world.componentOf<MeshRenderer>(o); r && r->enabled()) {
+        const glm::mat4& m = o.transform().localToWorld();
+        const MeshSphere& s = meshSphere(r->mesh);
+        if (v.seesSphere(glm::vec3(m * glm::vec4(s.centre, 1.0f)), s.radius * maxScale(m) + kMargin)) return true;
+    }
+    for (Transform* ch : o.transform().children())
+        if (renderersSeen(world, ch->gameObject(), v)) return true;
+    return false;
+}
+
+}  // namespace
+
+ViewVolume ViewVolume::of(const glm::mat4& m) {
+    // Gribb and Hartmann: the planes from the rows of the view-projection.
+    const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]), r1(m[0][1], m[1][1], m[2][1], m[3][1]),
+        r2(m[0][2], m[1][2], m[2][2], m[3][2]), r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    ViewVolume v;
+    v.planes[0] = r3 + r0;
+    v.planes[1] = r3 - r0;
+    v.planes[2] = r3 + r1;
+    v.planes[3] = r3 - r1;
+    v.planes[4] = r3 + r2;
+    v.planes[5] = r3 - r2;
+    for (glm::vec4& p : v.planes) p /= glm::length(glm::vec3(p));  // distances in world units
+    return v;
+}
+
+bool ViewVolume::seesSphere(const glm::vec3& c, float r) const {
+    for (const glm::vec4& p : planes)
+        if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+    return true;
+}
+
+void ViewCulling::animate(World& world, float) {
+    const Camera* cam = Camera::main(world);
+    const Input& in = world.input();
+    hasView_ = cam && in.screenWidth() > 0 && in.screenHeight() > 0;
+    if (hasView_)
+        volume_ = ViewVolume::of(cam->projectionMatrix(float(in.screenWidth()) / float(in.screenHeight())) *
+                                 cam->viewMatrix());
+    ++round_;
+    unsigned i = 0;
+    for (Animation* a : world.enabledComponentsOfType<Animation>()) {
+        if (a->cullingType != AnimationCulling::BasedOnRenderers) continue;
+        if ((i++ + round_) % kAnimationRounds != 0 && hasView_) continue;
+        a->culled = hasView_ && !renderersSeen(world, a->gameObject(), volume_);
+    }
+    for (ParticleEmitter* e : world.enabledComponentsOfType<ParticleEmitter>()) {
+        if (e->cullingMode != ParticleCulling::Automatic || !e->looping) {
+            e->culled = false;
+            continue;
+        }
+        // Where its particles can reach: the emitter's shape, a lifetime of travel, one size.
+        const glm::mat4& m = e->transform().localToWorld();
+        const float shape = std::max(e->shapeRadius, 0.5f * glm::length(e->shapeSize));
+        const float reach = shape * maxScale(m) + std::abs(e->startSpeed) * e->startLifetime +
+                            0.5f * std::abs(e->gravity) * e->startLifetime * e->startLifetime + e->startSize;
+        e->culled = hasView_ && !volume_.seesSphere(glm::vec3(m[3]), reach + kMargin);
+    }
+}
+
+}  // namespace sr

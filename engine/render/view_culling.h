@@ -1,0 +1,37 @@
+#pragma once
+// What the main camera can see, so that work nobody would see waits: clip players set to cull
+// by their renderers, and looping particle effects, pause while they are out of view (a level's
+// far stretches cost nearly nothing until the player nears them). It runs before the animation
+// and effects systems, from the camera's pose of the frame before (the camera moves in late
+// update); clip players are looked at one in four each frame; the bounds get a margin for those
+// frames of camera motion.
+
+#include <glm/glm.hpp>
+
+#include "engine/core/system.h"
+
+namespace sr {
+
+class Camera;
+
+// A view frustum as six planes (normal, distance): inside where dot(n, p) + d >= 0 for all.
+struct ViewVolume {
+    glm::vec4 planes[6];
+    static ViewVolume of(const glm::mat4& viewProjection);
+    bool seesSphere(const glm::vec3& centre, float radius) const;
+};
+
+class ViewCulling : public System {
+public:
+    void animate(World& world, float dt) override;
+    // Whether any view was known this frame (no camera: nothing is culled).
+    bool hasView() const { return hasView_; }
+    const ViewVolume& volume() const { return volume_; }
+
+private:
+    ViewVolume volume_{};
+    bool hasView_ = false;
+    unsigned round_ = 0;
+};
+
+}  // namespace sr
