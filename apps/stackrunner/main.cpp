@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
 #if SR_WEB
     return runWeb(o);
 #endif
-    if (!o.replayFile.empty()) return runReplay(o);
+    if (!o.replayFile.empty()) return o.screenshot.empty() ? runReplay(o) : runReplayPicture(o);
     if (o.headless && o.screenshot.empty()) return runHeadless(o);
     return runWindowed(o);
 }

@@ -37,7 +37,8 @@ options:
   --dt S                 fixed frame time in seconds (headless default 1/60)
   --input FILE           play a scripted timeline of pointer and key events (JSON)
   --record FILE          write a replay of the run: what reached the game, frame by frame
-  --replay FILE          play a replay headless, frame for frame, to the same outcome
+  --replay FILE          play a replay headless, frame for frame, to the same outcome (with
+                         --screenshot: drawn offscreen, the last frame written)
   --size WxH             screen size in pixels (default 1080x1920)
   --data-dir DIR         where saves live (default: the per-user data folder)
   --report FILE|-        write a JSON summary at exit (- for standard output)
@@ -350,7 +351,7 @@ bool parseOptions(const std::vector<std::string>& argsIn, Options& o, std::strin
             {o.scene.has_value(), "--scene"}, {!o.sceneFile.empty(), "--scene-file"}, {o.seed.has_value(), "--seed"},
             {o.frames.has_value(), "--frames"}, {o.seconds.has_value(), "--seconds"}, {o.dt.has_value(), "--dt"},
             {!o.inputFile.empty(), "--input"}, {o.sizeGiven, "--size"}, {!o.ads.empty(), "--ads"},
-            {!o.recordFile.empty(), "--record"}, {!o.screenshot.empty(), "--screenshot"}};
+            {!o.recordFile.empty(), "--record"}};
         for (const auto& [given, flag] : fixed)
             if (given)
                 return error = std::string("--replay plays the run as it was recorded; ") + flag +

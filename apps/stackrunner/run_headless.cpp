@@ -35,15 +35,10 @@ int runHeadless(const Options& options) {
     return 0;
 }
 
-int runReplay(const Options& options) {
-    Replay replay;
-    std::string error;
-    if (!readReplay(options.replayFile, replay, error)) {
-        printError("--replay: " + error);
-        return 2;
-    }
+bool prepareReplay(const Options& options, Replay& replay, Options& o, std::string& error) {
+    if (!readReplay(options.replayFile, replay, error)) return error = "--replay: " + error, false;
     const ReplaySetup& s = replay.setup;
-    Options o = options;
+    o = options;
     o.headless = true;
     o.scene.reset();
     o.sceneFile.clear();
@@ -61,15 +56,29 @@ int runReplay(const Options& options) {
     o.frames.reset();
     o.seconds.reset();
     // The services keep files in the data folder; unless one is named they go to a scratch one.
-    std::filesystem::path scratchDir;
     if (o.dataDir.empty()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "stackrunner-replay-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            printError("--replay: cannot make a scratch data folder in " + std::filesystem::temp_directory_path().string());
-            return 2;
-        }
-        scratchDir = pattern;
+        if (!mkdtemp(pattern.data()))
+            return error = "--replay: cannot make a scratch data folder in " +
+                           std::filesystem::temp_directory_path().string(),
+                   false;
         o.dataDir = pattern;
+    }
+    return true;
+}
+
+void endReplay(const Options& options, const Options& o) {
+    std::error_code ec;
+    if (options.dataDir.empty() && !o.dataDir.empty()) std::filesystem::remove_all(o.dataDir, ec);
+}
+
+int runReplay(const Options& options) {
+    Replay replay;
+    Options o;
+    std::string error;
+    if (!prepareReplay(options, replay, o, error)) {
+        printError(error);
+        return 2;
     }
     int code = 0;
     {
@@ -89,8 +98,7 @@ int runReplay(const Options& options) {
             }
         }
     }
-    std::error_code ec;
-    if (!scratchDir.empty()) std::filesystem::remove_all(scratchDir, ec);
+    endReplay(options, o);
     return code;
 }
 
