@@ -20,6 +20,7 @@
 #include "game/game_types.h"
 #include "game/levels/player_prefs.h"
 #include "game/services/service_sdks.h"
+#include "game/ui/ui_manager.h"
 #include "platform/sdk/service_standins.h"
 #include "platform/sdl/open_url.h"
 #include "platform/sdl/pref_path.h"
@@ -290,7 +291,11 @@ void GameApp::frame(float dt) {
         recorder_->writeFrame(dt);
         world_->input().setTap(nullptr);
     }
-    if (!menuOpen()) steering_.feed(world_->input(), dt);
+    // Over the skin shop a steering press would land mid-screen on one of its items and choose
+    // it: no new steer starts there (one under way is still let go).
+    UIManager* hud = UIManager::Instance.get();
+    const bool shopUp = hud && hud->ShopMenu && hud->ShopMenu->activeInHierarchy();
+    if (!menuOpen() && (!shopUp || steering_.steering())) steering_.feed(world_->input(), dt);
     world_->clock().realTime += dt;
     auto t0 = std::chrono::steady_clock::now();
     world_->frame(dt);

@@ -182,6 +182,14 @@ TEST(Shop, WithEverySkinOwnedTheUnlockControlIsOffAndTakesNoGems) {
     EXPECT_EQ(s.report()["wallet"], 12000);
     EXPECT_EQ(savedSkins(), all);
     EXPECT_EQ(PlayerPrefs::getInt("CurrentCubeMat", -1), 8);
+
+    // A steering key over the shop neither chooses the item mid-screen nor starts the run.
+    s.world().input().keyDown("right");
+    s.frames(3);
+    s.world().input().keyUp("right");
+    s.frames(3);
+    EXPECT_EQ(PlayerPrefs::getInt("CurrentCubeMat", -1), 8);
+    EXPECT_EQ(s.report()["panel"], "shop");
 }
 
 TEST(Shop, TheAdPays1000GemsOnlyWhenWatchedToTheEnd) {
