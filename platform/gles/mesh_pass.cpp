@@ -56,7 +56,16 @@ void GlesRenderer::Impl::drawMeshes(const RenderList& list, const glm::mat4& vie
     collectBatches(list, viewProj);
     if (batches.empty()) return;
     // Point lights vary across a face; without them the light per vertex is the light per pixel.
-    mesh = meshVariants[list.pointLights.empty() ? kVertexLit : kPixelLit];
+    int variant = list.pointLights.empty() ? kVertexLit : kPixelLit;
+    if (variant == kPixelLit && !meshVariants[kPixelLit].id && !pixelLitFailed) {
+        std::string error;
+        if (!linkMeshVariant(kPixelLit, error)) {
+            pixelLitFailed = true;
+            warnOnce("the per-pixel mesh program failed (" + error + "); point lights are lit per vertex");
+        }
+    }
+    if (!meshVariants[variant].id) variant = kVertexLit;
+    mesh = meshVariants[variant];
     upload(instanceBuffer, instanceCapacity, instances);
     glUseProgram(mesh.id);
     glUniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));

@@ -94,7 +94,9 @@ struct GlesRenderer::Impl {
     MeshBounds meshBounds[kMeshCount];
     // The mesh program's two builds; `mesh` is the one this frame draws with.
     static constexpr int kPixelLit = 0, kVertexLit = 1;
-    MeshProgram meshVariants[2];
+    MeshProgram meshVariants[2];  // the per-pixel one linked on first use
+    bool linkMeshVariant(int v, std::string& error);
+    bool pixelLitFailed = false;
     MeshProgram mesh;
     GLuint skyProgram = 0, trailProgram = 0, particleProgram = 0, uiProgram = 0;
     GLint skyInvViewProj = -1, skyCameraPos = -1, skyTop = -1, skyHorizon = -1, skyBottom = -1,

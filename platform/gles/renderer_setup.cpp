@@ -79,13 +79,38 @@ bool GlesRenderer::Impl::init(const RendererOptions& options, std::string& error
     return true;
 }
 
+bool GlesRenderer::Impl::linkMeshVariant(int v, std::string& error) {
+    MeshProgram& m = meshVariants[v];
+    const bool vertexLit = v == kVertexLit;
+    m.id = linkProgram(shaders::kMeshVertex, shaders::kMeshFragment, vertexLit ? "mesh (vertex lit)" : "mesh", error,
+                       vertexLit ? "#define VERTEX_LIGHT 1\n" : "");
+    if (!m.id) return false;
+    auto loc = [&m](const char* n) { return glGetUniformLocation(m.id, n); };
+    m.viewProj = loc("u_viewProj");
+    m.uvTransform = loc("u_uvTransform");
+    m.texture = loc("u_texture");
+    m.color = loc("u_color");
+    m.shadeColor = loc("u_shadeColor");
+    m.emission = loc("u_emission");
+    m.unlit = loc("u_unlit");
+    m.ambient = loc("u_ambient");
+    m.dirCount = loc("u_dirCount");
+    m.dirDirection = loc("u_dirDirection");
+    m.dirColor = loc("u_dirColor");
+    m.pointCount = loc("u_pointCount");
+    m.pointPosRange = loc("u_pointPosRange");
+    m.pointColor = loc("u_pointColor");
+    m.cameraPos = loc("u_cameraPos");
+    m.fogColor = loc("u_fogColor");
+    m.fog = loc("u_fog");
+    return true;
+}
+
 bool GlesRenderer::Impl::initPrograms(std::string& error) {
-    for (MeshProgram& variant : meshVariants) {
-        const bool vertexLit = &variant == &meshVariants[kVertexLit];
-        variant.id = linkProgram(shaders::kMeshVertex, shaders::kMeshFragment, vertexLit ? "mesh (vertex lit)" : "mesh",
-                                 error, vertexLit ? "#define VERTEX_LIGHT 1\n" : "");
-        if (!variant.id) return false;
-    }
+    // The vertex-lit mesh program serves every scene without point lights (all of the game's);
+    // the per-pixel one is linked the first time a scene has one, which spares the start its
+    // compile.
+    if (!linkMeshVariant(kVertexLit, error)) return false;
     skyProgram = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error);
     trailProgram = linkProgram(shaders::kTrailVertex, shaders::kTrailFragment, "trail", error);
     particleProgram = linkProgram(shaders::kParticleVertex, shaders::kParticleFragment, "particle", error);
@@ -94,26 +119,7 @@ bool GlesRenderer::Impl::initPrograms(std::string& error) {
 
 
     auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    for (MeshProgram& m : meshVariants) {
-        m.viewProj = loc(m.id, "u_viewProj");
-        m.uvTransform = loc(m.id, "u_uvTransform");
-        m.texture = loc(m.id, "u_texture");
-        m.color = loc(m.id, "u_color");
-        m.shadeColor = loc(m.id, "u_shadeColor");
-        m.emission = loc(m.id, "u_emission");
-        m.unlit = loc(m.id, "u_unlit");
-        m.ambient = loc(m.id, "u_ambient");
-        m.dirCount = loc(m.id, "u_dirCount");
-        m.dirDirection = loc(m.id, "u_dirDirection");
-        m.dirColor = loc(m.id, "u_dirColor");
-        m.pointCount = loc(m.id, "u_pointCount");
-        m.pointPosRange = loc(m.id, "u_pointPosRange");
-        m.pointColor = loc(m.id, "u_pointColor");
-        m.cameraPos = loc(m.id, "u_cameraPos");
-        m.fogColor = loc(m.id, "u_fogColor");
-        m.fog = loc(m.id, "u_fog");
-    }
-    mesh = meshVariants[kPixelLit];
+    mesh = meshVariants[kVertexLit];
     skyInvViewProj = loc(skyProgram, "u_inverseViewProj");
     skyCameraPos = loc(skyProgram, "u_cameraPos");
     skyTop = loc(skyProgram, "u_top");

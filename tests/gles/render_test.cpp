@@ -178,6 +178,23 @@ TEST_F(RendererTest, TransparentMeshBlendsOverOpaqueOnesWhateverTheListOrder) {
     EXPECT_GT(c.g, 100) << "the solid cube does not show through the glass";
 }
 
+TEST_F(RendererTest, APointLightLightsThePlaneNearItMoreThanFarFromIt) {
+    // The per-pixel mesh program is linked on the first list with a point light.
+    render::MaterialData grey;
+    grey.color = {0.5f, 0.5f, 0.5f, 1};
+    RenderList l = blankList();
+    l.camera.view = glm::lookAt(glm::vec3(0, 6, 0.01f), glm::vec3(0), glm::vec3(0, 0, -1));
+    l.camera.projection = glm::perspective(glm::radians(60.0f), float(kW) / float(kH), 0.1f, 50.0f);
+    l.camera.position = {0, 6, 0.01f};
+    l.ambient = glm::vec3(0.0f);
+    l.meshes.push_back({render::BuiltinMesh::Plane, &grey, glm::mat4(1.0f)});
+    l.pointLights.push_back({glm::vec3(0, 0.5f, 0), glm::vec3(1.0f), 2.0f, 2.0f});
+    const gles::Image img = drawAndRead(l);
+    const glm::u8vec4 near = pixel(img, kW / 2, kH / 2), far = pixel(img, 5, 5);
+    EXPECT_GT(int(near.r), int(far.r) + 40) << "near " << int(near.r) << ", far " << int(far.r);
+    EXPECT_TRUE(gl_->renderer->warnings().empty() || gl_->renderer->warnings().back().find("per-pixel") == std::string::npos);
+}
+
 TEST_F(RendererTest, MeshDrawOfAnUnknownMeshIsSkippedAndNamed) {
     RenderList l = blankList();
     l.meshes.push_back({render::BuiltinMesh::Cube, nullptr, glm::mat4(1.0f)});
