@@ -65,28 +65,6 @@ TEST(Program, SecondsAndFrameTimeSetTheLengthOfTheRun) {
     fs::remove_all(d);
 }
 
-TEST(Program, AReplayWithAScreenshotDrawsItsLastFrameAndEndsTheSame) {
-    fs::path d = tempDir("replay_shot");
-    const std::string rec = (d / "run.jsonl").string();
-    Result r = run("--headless --scene 1 --size 270x480 --frames 30 --data-dir " + (d / "data").string() +
-                   " --record " + rec + " --report " + (d / "recorded.json").string());
-    ASSERT_EQ(r.code, 0) << r.out;
-    r = run("--replay " + rec + " --screenshot " + (d / "end.png").string() + " --report " + (d / "drawn.json").string());
-    ASSERT_EQ(r.code, 0) << r.out;
-    std::ifstream png(d / "end.png", std::ios::binary);
-    char magic[8] = {};
-    png.read(magic, 8);
-    EXPECT_EQ(std::string(magic, 8), "\x89PNG\r\n\x1a\n");
-    auto read = [&](const char* name) {
-        std::ifstream in(d / name);
-        return nlohmann::json::parse(in);
-    };
-    nlohmann::json recorded = read("recorded.json"), drawn = read("drawn.json");
-    EXPECT_GT(drawn.value("draw_calls", 0), 0);
-    for (const char* k : {"frames", "time", "scene", "player", "outcome", "stack", "wallet"}) EXPECT_EQ(drawn[k], recorded[k]) << k;
-    fs::remove_all(d);
-}
-
 TEST(Program, BadArgumentsExitWithTwoAndNameTheArgument) {
     struct Case {
         const char* args;

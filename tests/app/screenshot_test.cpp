@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/gles/image_io.h"
 
@@ -58,6 +60,29 @@ TEST(Screenshot, AnUnwritablePathIsABadArgument) {
                   " --data-dir " + (dir / "data").string() + " --screenshot /nonexistent/dir/x.png 2>/dev/null"),
               2);
     fs::remove_all(dir);
+}
+
+TEST(Screenshot, AReplayWithAScreenshotDrawsItsLastFrameAndEndsTheSame) {
+    fs::path d = fs::temp_directory_path() / ("sr_shot_replay_" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    const std::string rec = (d / "run.jsonl").string();
+    int code = run("--headless --scene 1 --size 270x480 --frames 30 --data-dir " + (d / "data").string() +
+                   " --record " + rec + " --report " + (d / "recorded.json").string());
+    ASSERT_EQ(code, 0);
+    code = run("--replay " + rec + " --screenshot " + (d / "end.png").string() + " --report " + (d / "drawn.json").string());
+    ASSERT_EQ(code, 0);
+    std::ifstream png(d / "end.png", std::ios::binary);
+    char magic[8] = {};
+    png.read(magic, 8);
+    EXPECT_EQ(std::string(magic, 8), "\x89PNG\r\n\x1a\n");
+    auto read = [&](const char* name) {
+        std::ifstream in(d / name);
+        return nlohmann::json::parse(in);
+    };
+    nlohmann::json recorded = read("recorded.json"), drawn = read("drawn.json");
+    EXPECT_GT(drawn.value("draw_calls", 0), 0);
+    for (const char* k : {"frames", "time", "scene", "player", "outcome", "stack", "wallet"}) EXPECT_EQ(drawn[k], recorded[k]) << k;
+    fs::remove_all(d);
 }
 
 }  // namespace
