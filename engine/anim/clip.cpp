@@ -362,10 +362,19 @@ void ClipPlayback::step(float dt, GameObject& root, World& world) {
     // Events whose moment lies in (t0, t1], or [0, t1] on the first step.
     auto due = [&](double at) { return (first ? at >= -eps : at > t0 + eps) && at <= t1 + eps; };
     if (!clip->events.empty()) {
-        std::vector<const ClipEvent*> fire;
+        // A step fires a few events at most: those are gathered on the stack, the rest (a fast
+        // loop wrapping many times) in a list.
+        constexpr size_t kInline = 16;
+        const ClipEvent* inlineFire[kInline];
+        size_t inlineCount = 0;
+        std::vector<const ClipEvent*> moreFire;
+        auto fire = [&](const ClipEvent* e) {
+            if (inlineCount < kInline) inlineFire[inlineCount++] = e;
+            else moreFire.push_back(e);
+        };
         if (once) {
             for (auto& e : clip->events)
-                if (due(double(e.time))) fire.push_back(&e);
+                if (due(double(e.time))) fire(&e);
         } else {
             long k0 = long(std::floor(std::max(0.0, t0) / L)), k1 = long(std::floor((t1 + eps) / L));
             // A very short loop played fast wraps many times in one step: its events fire for
@@ -374,15 +383,17 @@ void ClipPlayback::step(float dt, GameObject& root, World& world) {
             for (long k = k0; k <= k1; ++k)
                 for (auto& e : clip->events) {
                     double local = (wrap == WrapMode::PingPong && (k & 1)) ? L - double(e.time) : double(e.time);
-                    if (due(double(k) * L + local)) fire.push_back(&e);
+                    if (due(double(k) * L + local)) fire(&e);
                 }
         }
         // Keep the clip alive while its events run (an event may stop or replace it).
         ClipPtr keep = clip;
-        for (const ClipEvent* e : fire) {
+        auto call = [&](const ClipEvent* e) {
             if (Component* c = findOpReceiver(root, e->op)) world.callOp(*c, e->op, e->arg);
             else Log::error("clip '" + keep->name + "': no component of '" + root.name() + "' has operation '" + e->op + "'");
-        }
+        };
+        for (size_t i = 0; i < inlineCount; ++i) call(inlineFire[i]);
+        for (const ClipEvent* e : moreFire) call(e);
         if (clip != keep) return;
     }
     clip->sample(root, localTime());

@@ -73,6 +73,8 @@ bool AudioSource::isPlaying() const {
 
 void AudioSource::awake() {
     volume_ = std::clamp(volume_, 0.0f, 1.0f);
+    // Room for the one-shots that overlap in a busy moment: playing them allocates nothing.
+    oneShots_.reserve(8);
     if (playOnAwake && clip) play();
 }
 

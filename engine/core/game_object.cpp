@@ -3,6 +3,8 @@
 #include "engine/core/type_registry.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "engine/core/world.h"
 
@@ -42,38 +44,73 @@ void GameObject::parentChanged(bool wasActiveInHierarchy) {
     if (now != wasActiveInHierarchy) propagateActive(now);
 }
 
+namespace {
+
+// The components an object's switch-off reaches, gathered before any onDisable runs. An onDisable
+// may switch off more objects, so each nesting level has a list of its own; the lists keep their
+// storage, so switching objects off during play allocates nothing once they have grown.
+class DisableLists {
+public:
+    std::vector<Component*>& enter() {
+        if (depth_ == levels_.size()) levels_.push_back(std::make_unique<std::vector<Component*>>());
+        std::vector<Component*>& l = *levels_[depth_++];
+        l.clear();
+        return l;
+    }
+    void leave() { levels_[--depth_]->clear(); }
+
+private:
+    std::vector<std::unique_ptr<std::vector<Component*>>> levels_;  // stable while deeper levels grow
+    size_t depth_ = 0;
+};
+
+DisableLists& disableLists() {
+    static thread_local DisableLists lists;
+    return lists;
+}
+
+}  // namespace
+
+// The subtree whose effective state follows this object: children that are themselves inactive
+// stay as they are. Visited in place, parents before children.
+template <class F>
+void GameObject::forEachFollower(F&& visit) {
+    visit(*this);
+    for (Transform* t : transform_.children()) {
+        GameObject& child = t->gameObject();
+        if (child.activeSelf_) child.forEachFollower(visit);
+    }
+}
+
 void GameObject::propagateActive(bool nowActive) {
-    // Gather the subtree whose effective state follows this object (children that are themselves
-    // inactive stay as they are).
-    std::vector<Component*> affected;
-    std::vector<GameObject*> stack{this};
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
-        if (o != this && !o->activeSelf_) continue;
-        for (auto& c : o->components_)
-            if (!c->destroyRequested()) affected.push_back(c.get());
-        for (auto it = o->transform_.children().rbegin(); it != o->transform_.children().rend(); ++it)
-            stack.push_back(&(*it)->gameObject());
-        if (!nowActive) world_->objectDeactivated(o);
-    }
     if (nowActive) {
-        if (world_->creating()) {
-            for (Component* c : affected) world_->queueActivation(c);
-            return;
-        }
-        world_->beginCreation();
-        for (Component* c : affected) world_->queueActivation(c);
-        world_->endCreation();
-    } else {
-        for (Component* c : affected) {
-            if (c->enableCalled_) {
-                c->enableCalled_ = false;
-                world_->componentOff(c);
-                c->onDisable();
-            }
+        // Queuing runs no game code, so the tree cannot change under the walk; the callbacks run
+        // when the outermost creation batch ends.
+        const bool batch = !world_->creating();
+        if (batch) world_->beginCreation();
+        forEachFollower([&](GameObject& o) {
+            for (auto& c : o.components_)
+                if (!c->destroyRequested()) world_->queueActivation(c.get());
+        });
+        if (batch) world_->endCreation();
+        return;
+    }
+    // onDisable runs game code that may change the tree: gather first, then call.
+    DisableLists& lists = disableLists();
+    std::vector<Component*>& affected = lists.enter();
+    forEachFollower([&](GameObject& o) {
+        for (auto& c : o.components_)
+            if (!c->destroyRequested()) affected.push_back(c.get());
+        world_->objectDeactivated(&o);
+    });
+    for (Component* c : affected) {
+        if (c->enableCalled_) {
+            c->enableCalled_ = false;
+            world_->componentOff(c);
+            c->onDisable();
         }
     }
+    lists.leave();
 }
 
 void GameObject::attach(std::unique_ptr<Component> c, std::type_index type) {

@@ -97,6 +97,8 @@ private:
     void parentChanged(bool wasActiveInHierarchy);
     // Runs enable/disable callbacks for this subtree after its effective active state changed.
     void propagateActive(bool nowActive);
+    template <class F>
+    void forEachFollower(F&& visit);
 
     World* world_;
     std::string name_;

@@ -1,12 +1,20 @@
 #include "engine/core/scheduler.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "engine/core/clock.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/type_registry.h"
+
+#if defined(SR_SANITIZED) && __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#define SR_POISON_FRAMES 1
+#else
+#define SR_POISON_FRAMES 0
+#endif
 
 namespace sr {
 
@@ -31,6 +39,60 @@ void Routine::promise_type::Awaiter::await_suspend(std::coroutine_handle<promise
         p.until = (c.inFixedStep ? c.fixedTime : c.time) + amount;
     else if (kind == WaitKind::RealSeconds)
         p.until = c.realTime + amount;
+}
+
+// --- routine frames: recycled blocks by size class ---
+
+namespace {
+
+#if SR_POISON_FRAMES
+// A recycled block may not be touched until it is handed out again.
+void hideBlock(void* p, std::size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+void showBlock(void* p, std::size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+#else
+void hideBlock(void*, std::size_t) {}
+void showBlock(void*, std::size_t) {}
+#endif
+
+constexpr std::size_t kFrameGrain = 64;
+constexpr std::size_t kFrameClasses = 32;  // frames up to 2 KiB are recycled; larger ones are not
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// Process-wide and never destroyed: a frame may be freed during static destruction, and the
+// blocks parked here at exit stay reachable.
+std::mutex gFrameLock;
+FreeBlock* gFreeFrames[kFrameClasses] = {};
+
+std::size_t frameClass(std::size_t size) { return (size + kFrameGrain - 1) / kFrameGrain; }
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    const std::size_t k = frameClass(size);
+    if (k < kFrameClasses) {
+        std::lock_guard<std::mutex> lock(gFrameLock);
+        if (FreeBlock* b = gFreeFrames[k]) {
+            showBlock(b, k * kFrameGrain);
+            gFreeFrames[k] = b->next;
+            return b;
+        }
+        return ::operator new(k * kFrameGrain);
+    }
+    return ::operator new(size);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    if (!frame) return;
+    const std::size_t k = frameClass(size);
+    if (k >= kFrameClasses) return ::operator delete(frame);
+    std::lock_guard<std::mutex> lock(gFrameLock);
+    auto* b = static_cast<FreeBlock*>(frame);
+    b->next = gFreeFrames[k];
+    gFreeFrames[k] = b;
+    hideBlock(b, k * kFrameGrain);
 }
 
 // --- delayed calls ---
@@ -98,7 +160,14 @@ RoutineId Scheduler::startRoutine(Component& owner, Routine routine) {
         return {};
     }
     h.promise().clock = &clock_;
-    auto entry = std::make_unique<RoutineEntry>();
+    std::unique_ptr<RoutineEntry> entry;
+    if (!spareRoutines_.empty()) {
+        entry = std::move(spareRoutines_.back());
+        spareRoutines_.pop_back();
+        *entry = RoutineEntry{};
+    } else {
+        entry = std::make_unique<RoutineEntry>();
+    }
     entry->id = nextRoutineId_++;
     entry->owner = Handle<Component>(&owner);
     entry->handle = h;
@@ -132,19 +201,30 @@ bool Scheduler::routineRunning(RoutineId id) const {
 }
 
 void Scheduler::flushCompletedRoutines() {
-    std::erase_if(routines_, [](const std::unique_ptr<RoutineEntry>& r) {
-        if (r->running) return false;  // never free a frame that is executing
-        bool finished = r->cancelled || !r->handle || r->handle.done() || !r->owner;
-        if (finished && r->handle) {
-            r->handle.destroy();
-            r->handle = nullptr;
+    // Finished entries are kept for the next routine to start, in place of freeing them.
+    size_t kept = 0;
+    for (size_t i = 0; i < routines_.size(); ++i) {
+        std::unique_ptr<RoutineEntry>& r = routines_[i];
+        const bool finished = !r->running && (r->cancelled || !r->handle || r->handle.done() || !r->owner);
+        if (!finished) {
+            if (kept != i) routines_[kept] = std::move(r);
+            ++kept;
+            continue;
         }
-        return finished;
-    });
+        if (r->handle) r->handle.destroy();
+        r->handle = nullptr;
+        r->owner.reset();
+        spareRoutines_.push_back(std::move(r));
+    }
+    routines_.erase(routines_.begin() + std::ptrdiff_t(kept), routines_.end());
 }
 
 void Scheduler::resumeRoutines(WaitKind kind) {
+    // The routines to resume are fixed first: those started meanwhile wait for the next time.
+    // The list is borrowed from the scheduler for its storage.
     std::vector<uint64_t> ids;
+    ids.swap(resumeIds_);
+    ids.clear();
     for (auto& r : routines_)
         if (!r->cancelled && r->handle && r->handle.promise().wait == kind) ids.push_back(r->id);
     for (uint64_t id : ids) {
@@ -161,6 +241,8 @@ void Scheduler::resumeRoutines(WaitKind kind) {
         e->handle.resume();
         e->running = false;
     }
+    ids.clear();
+    resumeIds_.swap(ids);
     flushCompletedRoutines();
 }
 
@@ -188,6 +270,7 @@ void Scheduler::clear() {
     for (auto& r : routines_)
         if (r->handle) r->handle.destroy();
     routines_.clear();
+    spareRoutines_.clear();
 }
 
 }  // namespace sr

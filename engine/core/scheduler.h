@@ -21,7 +21,15 @@ struct OpInfo;
 
 class Scheduler {
 public:
-    explicit Scheduler(const Clock& clock) : clock_(clock) {}
+    explicit Scheduler(const Clock& clock) : clock_(clock) {
+        // Room for a busy frame's calls and routines from the start: the first bursts of play
+        // grow nothing.
+        for (auto* l : {&calls_, &runningCalls_, &waiting_}) l->reserve(32);
+        routines_.reserve(16);
+        spareRoutines_.reserve(16);
+        for (int i = 0; i < 4; ++i) spareRoutines_.push_back(std::make_unique<RoutineEntry>());
+        resumeIds_.reserve(16);
+    }
     ~Scheduler() { clear(); }
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
@@ -75,6 +83,8 @@ private:
     size_t runningCallIndex_ = 0;
     uint64_t nextCallSeq_ = 1;
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
+    std::vector<std::unique_ptr<RoutineEntry>> spareRoutines_;  // finished, kept for reuse
+    std::vector<uint64_t> resumeIds_;                            // resumeRoutines' list, for its storage
     uint64_t nextRoutineId_ = 1;
 };
 

@@ -73,6 +73,8 @@ public:
     const std::vector<Transform*>& children() const { return children_; }
     size_t childCount() const { return children_.size(); }
     Transform* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    // Room for n children, for a parent that gains them during play (a growing stack).
+    void reserveChildren(size_t n) { children_.reserve(n); }
     // Finds a descendant by a path of names separated by '/'.
     Transform* find(std::string_view path) const;
     Transform* root();

@@ -33,6 +33,9 @@ World::World(const TypeRegistry& registry)
       fixedUpdateList_(runsBefore),
       lateUpdateList_(runsBefore) {
     layerNames_[0] = "Default";
+    // Room for a panel's worth of components switching on during play, where the lists have not
+    // yet grown to a scene load's size.
+    for (auto* l : {&pendingAwake_, &awakeBatch_, &pendingStart_, &startBatch_}) l->reserve(256);
 }
 
 World::~World() {
@@ -220,9 +223,13 @@ void World::objectDeactivated(GameObject* o) {
 }
 
 void World::runPendingStarts() {
-    // Starts can create objects whose starts must also run before their first update.
+    // Starts can create objects whose starts must also run before their first update. Batches
+    // swap with the pending list, so neither loses its storage (the batch is borrowed from the
+    // world; a nested call would find it empty and grow its own).
+    std::vector<Handle<Component>> batch;
+    batch.swap(startBatch_);
     for (int guard = 0; guard < 64 && !pendingStart_.empty(); ++guard) {
-        auto batch = std::move(pendingStart_);
+        std::swap(batch, pendingStart_);
         pendingStart_.clear();
         sortByExecutionOrder(batch);
         for (auto& h : batch) {
@@ -234,6 +241,8 @@ void World::runPendingStarts() {
             c->start();
         }
     }
+    batch.clear();
+    startBatch_.swap(batch);
 }
 
 void World::rebuildBehaviourList() {

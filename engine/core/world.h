@@ -232,6 +232,7 @@ private:
     std::vector<Handle<Component>> pendingAwake_;
     std::vector<Handle<Component>> awakeBatch_;  // endCreation's batch, kept for its storage
     std::vector<Handle<Component>> pendingStart_;
+    std::vector<Handle<Component>> startBatch_;  // runPendingStarts' batch, kept for its storage
     // Handles: an entry may go with an object destroyed earlier in the same pass.
     std::vector<Handle<GameObject>> destroyQueue_;
     std::vector<Handle<Component>> componentDestroyQueue_;

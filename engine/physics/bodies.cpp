@@ -16,7 +16,13 @@ namespace sr::physics_detail {
 void Impl::colliderEnabled(Collider& c) {
     world = &c.world();
     if (c.rec_) return;
-    auto* r = new ColliderRec;
+    ColliderRec* r;
+    if (!spareColliders.empty()) {
+        r = spareColliders.back().release();
+        spareColliders.pop_back();
+    } else {
+        r = new ColliderRec;
+    }
     r->impl = this;
     r->comp = &c;
     r->obj = &c.gameObject();
@@ -45,7 +51,8 @@ void Impl::colliderDisabled(Collider& c) {
     colliders.pop_back();
     c.rec_ = nullptr;
     unwatchRec(r->tr, nullptr, r);
-    delete r;
+    *r = ColliderRec{};  // what it held is gone: the shape is retired, the object removed
+    spareColliders.emplace_back(r);
 }
 
 void Impl::colliderDestroyed(Collider& c) { colliderDisabled(c); }

@@ -183,6 +183,9 @@ public:
     std::vector<Transform*> movedNow;  // the moves being synced (kept for its storage)
     std::unordered_map<const Transform*, Watched> watched;
     std::vector<ColliderRec*> colliders;  // in the simulation
+    // Records of colliders that left, reused by the next to join: a pickup's volume switching on
+    // during play makes no record (Bullet still builds its shape).
+    std::vector<std::unique_ptr<ColliderRec>> spareColliders;
     std::vector<BodyRec*> bodies;         // in the simulation, parents before children
     std::vector<ForceRec> forces;
     std::vector<JointRec> joints;

@@ -85,6 +85,8 @@ Impl::Impl(const PhysicsWorld::Settings& s) {
     receivers.reserve(32);
     colliders.reserve(512);
     bodies.reserve(512);
+    retired.reserve(64);  // pickups leave in bursts
+    spareColliders.reserve(64);
 }
 
 Impl::~Impl() {

@@ -74,7 +74,7 @@ void ParticleEmitter::emit(int n) {
 
 void ParticleEmitter::emitOne() {
     if (int(particles_.size()) >= std::max(0, maxParticles)) return;
-    // Room for the most there can be, once: a playing emitter allocates no more.
+    // Only when maxParticles grew after awake.
     if (particles_.capacity() < size_t(maxParticles)) particles_.reserve(size_t(maxParticles));
     Particle p{};
     glm::vec3 dir(0, 0, 1), pos(0.0f);
@@ -177,6 +177,9 @@ void ParticleEmitter::draw(std::vector<render::ParticleDraw>& out) const {
 }
 
 void ParticleEmitter::awake() {
+    // Room for the most there can be, when the effect is built: its first play (often an event
+    // of the run: a pickup, a pooled burst) allocates nothing.
+    particles_.reserve(size_t(std::max(0, maxParticles)));
     if (playOnAwake) play(false);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
@@ -133,19 +132,22 @@ UiFrame childFrame(const UiFrame& parent, GameObject& child) {
     return f;
 }
 
+namespace {
+// The frame of `object`, laid out downwards from the root canvas's object `root` (an ancestor).
+UiFrame frameBelow(GameObject& object, GameObject& root, const UiFrame& rootFrame) {
+    if (&object == &root) return rootFrame;
+    return childFrame(frameBelow(object.transform().parent()->gameObject(), root, rootFrame), object);
+}
+}  // namespace
+
 std::optional<UiFrame> uiFrameOf(GameObject& object) {
-    std::vector<GameObject*> chain;
+    // The outermost canvas is the root; everything above it is ignored. Walked in place: the HUD
+    // asks for frames during play.
     Canvas* root = nullptr;
-    for (Transform* t = &object.transform(); t; t = t->parent()) {
-        chain.push_back(&t->gameObject());
+    for (Transform* t = &object.transform(); t; t = t->parent())
         if (auto* c = t->gameObject().getComponent<Canvas>()) root = c;
-    }
     if (!root) return std::nullopt;
-    // Drop everything above the root canvas, then lay out downwards.
-    while (!chain.empty() && chain.back() != &root->gameObject()) chain.pop_back();
-    UiFrame f = root->rootFrame(root->screenSize());
-    for (auto it = chain.rbegin() + 1; it < chain.rend(); ++it) f = childFrame(f, **it);
-    return f;
+    return frameBelow(object, root->gameObject(), root->rootFrame(root->screenSize()));
 }
 
 }  // namespace sr

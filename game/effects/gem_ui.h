@@ -4,12 +4,11 @@
 // Positions are local positions under the HUD root, whose origin is the centre of the screen.
 // Icons are pooled: arriving switches the icon off, which gives it back to its pool.
 
-#include <functional>
-
 #include <glm/glm.hpp>
 
 #include "engine/data/curve.h"
 #include "engine/core/component.h"
+#include "engine/core/inline_function.h"
 #include "engine/core/world.h"
 #include "game/effects/pool.h"
 
@@ -20,7 +19,8 @@ class TypeRegistry;
 
 class Gem_UI : public PooledBehaviour {
 public:
-    using Arrival = std::function<void(int, bool)>;
+    // Kept inside the icon: launching one during play allocates nothing.
+    using Arrival = InlineFunction<void(int, bool)>;
 
     // --- authored ---
     float MoveTime = 0.6f;

@@ -71,6 +71,9 @@ void PlayerController::start() {
     SpeedMultiplier = 0.0f;
     // Keep the centre of the stack half a cube inside the authored limit.
     SideMax = SideMax - 0.5f * BoxSize;
+    // Room for a tall stack: cubes joining during the run grow no list.
+    BoxList.reserve(64);
+    if (Graphics) Graphics->transform().reserveChildren(64);
     int n = CubeUpgrade::currentLevel();
     if (BoxProto) {
         for (int i = 0; i < n; ++i) AddBox(world().instantiate(*BoxProto), false);

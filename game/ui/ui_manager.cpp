@@ -82,6 +82,10 @@ void UIManager::start() {
     RoundCollectedGems = 0;
     if (menuLevel) menuLevel->SetLevelNum(level);
     if (FinishStep) LevelLength = CalculateDistance();
+    // The icons' pool is made now, not by the run's first gem, and the HUD root has room for
+    // the icons flying under it.
+    GemProto.PreLoad();
+    transform().reserveChildren(transform().childCount() + 16);
 }
 
 void UIManager::update() {

@@ -80,6 +80,28 @@ TEST_F(Scheduling, RoutineFirstPassRunsInsideTheStartCall) {
     EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
 }
 
+TEST_F(Scheduling, AFinishedRoutineLeavesItsFrameToTheNextOneOfItsSize) {
+    Recorder* r = make("r");
+    // A local kept across a wait lives in the routine's frame.
+    auto routine = [](const void** where, int* ended) -> Routine {
+        int local = 1;
+        *where = &local;
+        co_await NextFrame{};
+        *ended += local;
+    };
+    const void *first = nullptr, *second = nullptr, *third = nullptr;
+    int ended = 0;
+    world.startRoutine(*r, routine(&first, &ended));
+    world.frame(0.1f);
+    ASSERT_EQ(ended, 1);
+    world.startRoutine(*r, routine(&second, &ended));
+    EXPECT_EQ(second, first) << "the frame is reused, not allocated again";
+    world.startRoutine(*r, routine(&third, &ended));
+    EXPECT_NE(third, second) << "two running routines never share a frame";
+    world.frame(0.1f);
+    EXPECT_EQ(ended, 3) << "both kept their locals";
+}
+
 TEST_F(Scheduling, WaitsResumeAtTheirOwnClock) {
     Recorder* r = make("r");
     struct Case {

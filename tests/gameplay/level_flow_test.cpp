@@ -480,7 +480,10 @@ TEST(GemFly, AnIconArrivesOnceOnTheFirstFrameAfterItsMoveTimeAndGoesBackToItsPoo
     s.frames(5);
     EXPECT_EQ(arrived, 1);
     gem->transform().setLocalScale(glm::vec3(3.0f));
-    Gem_UI* again = Gem_UI::Create(ui->GemProto, ui->transform(), {10, 20, 0}, {0, 0, 0}, 1, [](int, bool) {});
+    // The pool hands out oldest first: the icon comes back after the others waiting before it.
+    Gem_UI* again = nullptr;
+    for (int i = 0; i <= ui->GemProto.pool()->created() && again != gem; ++i)
+        again = Gem_UI::Create(ui->GemProto, ui->transform(), {10, 20, 0}, {0, 0, 0}, 1, [](int, bool) {});
     ASSERT_EQ(again, gem) << "the pool hands the same icon out again";
     EXPECT_EQ(again->transform().localScale(), glm::vec3(1.0f));
     EXPECT_EQ(again->transform().localPosition(), glm::vec3(10, 20, 0));

@@ -231,21 +231,51 @@ TEST(Pickups, TheCharacterReachingTheProgressEndFillsTheProgressBar) {
     EXPECT_EQ(ui->LevelProgressBar->fillAmount(), 1.0f);
 }
 
-// The test track as docs/test-track-run.json steers it: once the pools are warm, a frame in which
-// effects play (gem bursts, sparkles, the flying icons) and nothing is picked up allocates nothing.
-// Off until the engine's animation, effects and UI event systems stop collecting their components
-// into fresh lists every frame (about 30 allocations a frame today, none of them the pools').
-TEST(Pickups, DISABLED_AFrameOfTheTestTrackWithEffectsPlayingAllocatesNothing) {
+// The test track as docs/test-track-run.json steers it, from its first gems to the win panel:
+// once the pools are warm, no frame allocates, whatever happens in it (pickups switching objects
+// off, pooled bursts and flying icons switching on, turns starting routines, the magnet's pull
+// volume joining the simulation, the win panel opening). The track is played once before:
+// routine frames are recycled across the process, and the first routine of a size makes one.
+// Bullet's own allocations (a collider joining builds its shape) are not in the program's count.
+TEST(Pickups, NoFrameOfTheTestTrackAllocatesOnceThePoolsAreWarm) {
+    const std::string scene = std::string(SR_CONTENT_DIR) + "/scenes/test_track.json";
     std::ifstream f(std::string(SR_CONTENT_DIR) + "/../docs/test-track-run.json");
-    Scenario s(std::string(SR_CONTENT_DIR) + "/scenes/test_track.json", json::parse(f));
-    s.seconds(1.65);  // past the three gems; the next pickup is the cube at z = 14
-    ASSERT_EQ(s.report()["gems"], 3);
-    ASSERT_GT(s.report()["pool"]["effects/gem_burst"]["in_use"].get<int>(), 0) << "bursts still playing";
-    for (int i = 0; i < 8; ++i) {
+    const json steering = json::parse(f);
+    {
+        Scenario warm(scene, steering, "alloc_warm");
+        warm.seconds(8);
+    }
+    Scenario s(scene, steering, "alloc_run");
+    s.seconds(1.0);
+    PlayerController* p = s.player();
+    UIManager* ui = UIManager::Instance.get();
+    ASSERT_TRUE(p && ui);
+    Pool* bursts = Pool::entryFor(p->GemCollectPS.proto());
+    Pool* icons = Pool::entryFor(ui->GemProto.proto());
+    ASSERT_TRUE(bursts && icons) << "both pools are made when the level starts";
+    const int burstsMade = bursts->created(), iconsMade = icons->created();
+    int burstsInUse = 0, iconsInUse = 0, allocatingFrames = 0;
+    uint64_t worst = 0;
+    double worstAt = 0.0;
+    while (s.world().clock().time < 24.0) {
         const uint64_t before = app::allocationCount();
         s.frames(1);
-        EXPECT_EQ(app::allocationCount() - before, 0u) << "frame at " << s.world().clock().time << " s";
+        const uint64_t n = app::allocationCount() - before;
+        if (n > 0) ++allocatingFrames;
+        if (n > worst) worst = n, worstAt = s.world().clock().time;
+        burstsInUse = std::max(burstsInUse, bursts->created() - bursts->available());
+        iconsInUse = std::max(iconsInUse, icons->created() - icons->available());
     }
+    EXPECT_EQ(allocatingFrames, 0) << "worst: " << worst << " allocations in the frame at " << worstAt << " s";
+    // The frames measured had all of it in them.
+    const json r = s.report();
+    EXPECT_EQ(r["outcome"], "win");
+    EXPECT_EQ(r["gems"], 11);
+    EXPECT_EQ(r["turns"], 2);
+    EXPECT_GT(burstsInUse, 1);
+    EXPECT_GT(iconsInUse, 1);
+    EXPECT_EQ(bursts->created(), burstsMade) << "the pools never grew";
+    EXPECT_EQ(icons->created(), iconsMade);
 }
 
 }  // namespace
