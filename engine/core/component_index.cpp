@@ -7,6 +7,12 @@
 
 namespace sr {
 
+namespace {
+// An enabled list has room for every component of its type, and for some switched off and on
+// again before the list is tidied: pooled objects switching on during play grow no list.
+constexpr size_t kEnabledSlack = 16;
+}  // namespace
+
 void EnabledList::add(Component* c) {
     if (!items_.empty() && (!items_.back() || (before_ && before_(c, items_.back())))) unsorted_ = true;
     items_.push_back(c);
@@ -53,6 +59,7 @@ void ComponentIndex::make(size_t slot, bool (*matches)(const Component*), const 
         }
     l.enabled = EnabledList(createdBefore);
     l.enabled.assign(std::move(on));
+    l.enabled.reserve(l.all.capacity() + kEnabledSlack);
 }
 
 void ComponentIndex::added(Component* c) {
@@ -61,6 +68,7 @@ void ComponentIndex::added(Component* c) {
         if (!l.matches || !l.matches(c)) continue;
         if (slot < 64) c->typeSlots_ |= uint64_t(1) << slot;
         l.all.push_back(c);
+        l.enabled.reserve(l.all.capacity() + kEnabledSlack);
         if (c->enableCalled_) l.enabled.add(c), untidy_ = true;
     }
 }

@@ -37,6 +37,7 @@ public:
         std::erase_if(items_, [&](Component* c) { return c && gone(c); });
     }
     bool untidy() const { return holes_ > 0 || unsorted_; }
+    void reserve(size_t n) { items_.reserve(n); }
     // Closes holes and restores the order; only where no walk of this list is under way.
     void tidy();
     void assign(std::vector<Component*> items) {

@@ -257,7 +257,8 @@ TEST(Pickups, NoFrameOfTheTestTrackAllocatesOnceThePoolsAreWarm) {
     int burstsInUse = 0, iconsInUse = 0, allocatingFrames = 0;
     uint64_t worst = 0;
     double worstAt = 0.0;
-    while (s.world().clock().time < 24.0) {
+    // Until the run has ended and the win panel is up.
+    for (int after = 0; after < 12 && s.world().clock().time < 40.0; after += p->IsDead) {
         const uint64_t before = app::allocationCount();
         s.frames(1);
         const uint64_t n = app::allocationCount() - before;
