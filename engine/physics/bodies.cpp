@@ -51,6 +51,10 @@ void Impl::colliderDisabled(Collider& c) {
     colliders.pop_back();
     c.rec_ = nullptr;
     unwatchRec(r->tr, nullptr, r);
+    if (spareColliders.size() >= kSpareRecords) {
+        delete r;  // a scene unloading keeps no more than a few
+        return;
+    }
     *r = ColliderRec{};  // what it held is gone: the shape is retired, the object removed
     spareColliders.emplace_back(r);
 }

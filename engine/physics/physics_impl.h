@@ -182,6 +182,10 @@ public:
     TransformWatch moves;
     std::vector<Transform*> movedNow;  // the moves being synced (kept for its storage)
     std::unordered_map<const Transform*, Watched> watched;
+    // Entries of transforms no longer watched, reused for the next: colliders switching on and
+    // off during play (pickups, a magnet's pull volume) allocate nothing.
+    std::vector<std::unordered_map<const Transform*, Watched>::node_type> spareWatches;
+    static constexpr size_t kSpareRecords = 256;  // at most, of each kind
     std::vector<ColliderRec*> colliders;  // in the simulation
     // Records of colliders that left, reused by the next to join: a pickup's volume switching on
     // during play makes no record (Bullet still builds its shape).

@@ -86,7 +86,8 @@ Impl::Impl(const PhysicsWorld::Settings& s) {
     colliders.reserve(512);
     bodies.reserve(512);
     retired.reserve(64);  // pickups leave in bursts
-    spareColliders.reserve(64);
+    spareColliders.reserve(kSpareRecords);
+    spareWatches.reserve(kSpareRecords);
 }
 
 Impl::~Impl() {

@@ -12,7 +12,21 @@ namespace sr::physics_detail {
 // --- keeping transforms and bodies in step ---
 
 void Impl::watchRec(Transform* t, BodyRec* b, ColliderRec* r) {
-    Watched& w = watched[t];
+    auto it = watched.find(t);
+    if (it == watched.end()) {
+        if (spareWatches.empty()) {
+            it = watched.emplace(t, Watched{}).first;
+        } else {
+            // A node left by a transform no longer watched: no allocation.
+            auto node = std::move(spareWatches.back());
+            spareWatches.pop_back();
+            node.key() = t;
+            node.mapped().body = nullptr;
+            node.mapped().colliders.clear();
+            it = watched.insert(std::move(node)).position;
+        }
+    }
+    Watched& w = it->second;
     if (b) w.body = b;
     if (r) w.colliders.push_back(r);
     t->watch(&moves);
@@ -24,7 +38,9 @@ void Impl::unwatchRec(Transform* t, BodyRec* b, ColliderRec* r) {
     if (b && it->second.body == b) it->second.body = nullptr;
     if (r) std::erase(it->second.colliders, r);
     if (it->second.body || !it->second.colliders.empty()) return;
-    watched.erase(it);
+    // Kept for the next transform to watch; a scene unloading keeps no more than a few.
+    if (spareWatches.size() < kSpareRecords) spareWatches.push_back(watched.extract(it));
+    else watched.erase(it);
     t->unwatch();
 }
 
