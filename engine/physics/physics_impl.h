@@ -181,6 +181,7 @@ public:
     };
     TransformWatch moves;
     std::vector<Transform*> movedNow;  // the moves being synced (kept for its storage)
+    std::vector<Watched*> movedRecs;
     std::unordered_map<const Transform*, Watched> watched;
     // Entries of transforms no longer watched, reused for the next: colliders switching on and
     // off during play (pickups, a magnet's pull volume) allocate nothing.

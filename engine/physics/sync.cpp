@@ -51,18 +51,19 @@ void Impl::sync() {
     // triggers cost nothing here while they stay put.
     if (moves.moved.empty()) return;
     std::swap(movedNow, moves.moved);
-    for (Transform* t : movedNow) t->takeMoved();
+    movedRecs.clear();
     for (Transform* t : movedNow) {
+        t->takeMoved();
         auto it = watched.find(t);
-        if (it != watched.end() && it->second.body) syncBody(*it->second.body);
-    }
-    for (Transform* t : movedNow) {
-        auto it = watched.find(t);
-        if (it == watched.end()) continue;
-        // By index: syncing a collider may not add or remove records, but stay safe.
-        for (size_t i = 0; i < it->second.colliders.size(); ++i) syncCollider(*it->second.colliders[i]);
+        if (it != watched.end()) movedRecs.push_back(&it->second);
     }
     movedNow.clear();
+    // Bodies first, then colliders (a collider in a compound reads its body's pose).
+    for (Watched* w : movedRecs)
+        if (w->body) syncBody(*w->body);
+    for (Watched* w : movedRecs)
+        for (size_t i = 0; i < w->colliders.size(); ++i) syncCollider(*w->colliders[i]);
+    movedRecs.clear();
     if (structureDirty) processStructure();
 }
 

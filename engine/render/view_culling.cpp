@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "engine/anim/animation.h"
 #include "engine/core/world.h"
@@ -16,8 +17,8 @@ namespace {
 
 // A few frames of camera motion, in world units.
 constexpr float kMargin = 2.0f;
-// Clip players are looked at in turn, one in this many each frame (a renderer walk each).
-constexpr unsigned kAnimationRounds = 4;
+// Clip players and emitters are looked at in turn, one in this many each frame.
+constexpr unsigned kRounds = 4;
 
 // Each built-in mesh's bounding sphere in its own space (centre, radius).
 struct MeshSphere {
@@ -42,7 +43,8 @@ const MeshSphere& meshSphere(render::BuiltinMesh mesh) {
 }
 
 float maxScale(const glm::mat4& m) {
-    return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+    const auto len2 = [](const glm::vec4& v) { return v.x * v.x + v.y * v.y + v.z * v.z; };
+    return std::sqrt(std::max({len2(m[0]), len2(m[1]), len2(m[2])}));
 }
 
 // Whether a renderer on `o` or under it is in view.
@@ -92,14 +94,16 @@ void ViewCulling::animate(World& world, float) {
     unsigned i = 0;
     for (Animation* a : world.enabledComponentsOfType<Animation>()) {
         if (a->cullingType != AnimationCulling::BasedOnRenderers) continue;
-        if ((i++ + round_) % kAnimationRounds != 0 && hasView_) continue;
+        if ((i++ + round_) % kRounds != 0 && hasView_) continue;
         a->culled = hasView_ && !renderersSeen(world, a->gameObject(), volume_);
     }
+    i = 0;
     for (ParticleEmitter* e : world.enabledComponentsOfType<ParticleEmitter>()) {
         if (e->cullingMode != ParticleCulling::Automatic || !e->looping) {
             e->culled = false;
             continue;
         }
+        if ((i++ + round_) % kRounds != 0 && hasView_) continue;
         // Where its particles can reach: the emitter's shape, a lifetime of travel, one size.
         const glm::mat4& m = e->transform().localToWorld();
         const float shape = std::max(e->shapeRadius, 0.5f * glm::length(e->shapeSize));

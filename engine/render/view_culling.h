@@ -3,8 +3,8 @@
 // by their renderers, and looping particle effects, pause while they are out of view (a level's
 // far stretches cost nearly nothing until the player nears them). It runs before the animation
 // and effects systems, from the camera's pose of the frame before (the camera moves in late
-// update); clip players are looked at one in four each frame; the bounds get a margin for those
-// frames of camera motion.
+// update); clip players and emitters are looked at one in four each frame; the bounds get a
+// margin for those frames of camera motion.
 
 #include <glm/glm.hpp>
 
