@@ -1,7 +1,5 @@
 #include "engine/data/load_context.h"
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/world.h"
 
 namespace sr {
