@@ -45,9 +45,16 @@ void Routine::promise_type::Awaiter::await_suspend(std::coroutine_handle<promise
 
 namespace {
 
+struct FreeBlock {
+    FreeBlock* next;
+};
+
 #if SR_POISON_FRAMES
-// A recycled block may not be touched until it is handed out again.
-void hideBlock(void* p, std::size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+// A recycled block may not be touched until it is handed out again; its link stays readable, so
+// that the leak checker sees the blocks parked behind it.
+void hideBlock(void* p, std::size_t n) {
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + sizeof(FreeBlock), n - sizeof(FreeBlock));
+}
 void showBlock(void* p, std::size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
 #else
 void hideBlock(void*, std::size_t) {}
@@ -56,10 +63,6 @@ void showBlock(void*, std::size_t) {}
 
 constexpr std::size_t kFrameGrain = 64;
 constexpr std::size_t kFrameClasses = 32;  // frames up to 2 KiB are recycled; larger ones are not
-
-struct FreeBlock {
-    FreeBlock* next;
-};
 
 // Process-wide and never destroyed: a frame may be freed during static destruction, and the
 // blocks parked here at exit stay reachable.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/camera.h"
 #include "engine/ui/graphics.h"
 #include "game/gameplay/camera_controller.h"
 #include "game/gameplay/moving_obstacle.h"
@@ -395,6 +396,31 @@ TEST(Camera, BacksOffForTheStartingCubesAndAsTheStackGrowsAndStopsAtZoomMax) {
         EXPECT_NEAR(d, want, 0.02f) << n << " cubes" << (n == 4 ? " (the starting stack)" : "");
         EXPECT_GE(d + 1e-4f, previous);
         previous = d;
+    }
+}
+
+TEST(Camera, KeepsTheCharacterOnTopOfATallStackInTheFrame) {
+    // The levels' stacks reach 15 to 30 cubes. Screen y counts from the bottom; the HUD's level
+    // bar covers the top fifth.
+    Scenario s("flat.json");
+    s.frames(2);
+    PlayerController* p = s.player();
+    Camera* cam = Camera::main(s.world());
+    ASSERT_TRUE(p && p->PlayerObject && cam);
+    const float h = float(s.world().input().screenHeight());
+    struct Case {
+        int cubes;
+        float highestY;  // of the head, in screen heights
+    };
+    for (Case c : {Case{12, 0.8f}, Case{20, 0.85f}, Case{30, 0.95f}}) {
+        while (p->CurrentStackNum < c.cubes) p->AddOne();
+        s.seconds(3);
+        const glm::vec3 feet = p->transform().position();
+        const glm::vec3 head = p->PlayerObject->transform().position() + glm::vec3(0, 2, 0);
+        const glm::vec3 top = cam->worldToScreen(head), bottom = cam->worldToScreen(feet);
+        EXPECT_GT(top.z, 0.0f) << c.cubes << " cubes";
+        EXPECT_LT(top.y, c.highestY * h) << c.cubes << " cubes: the head is out of view";
+        EXPECT_GT(bottom.y, 0.05f * h) << c.cubes << " cubes: the bottom cube is out of view";
     }
 }
 
