@@ -43,6 +43,7 @@ void Text::reflect(TypeRegistry& r) {
         .field("fontSize", &Text::fontSize)
         .field("alignment", &Text::alignment)
         .field("bold", &Text::bold)
+        .field("shrinkToFit", &Text::shrinkToFit)
         .op("SetText", &Text::setText);
 }
 

@@ -54,6 +54,9 @@ public:
     float fontSize = 32.0f;  // canvas units
     render::TextAlign alignment = render::TextAlign::Center;
     bool bold = false;
+    // A single line too wide for its rect is drawn smaller to fit instead of spilling out
+    // (a counter that can grow without bound, like the wallet).
+    bool shrinkToFit = false;
 
     void setText(const std::string& t) { text = t; }
     static void reflect(TypeRegistry& r);

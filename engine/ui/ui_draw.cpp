@@ -37,6 +37,7 @@ void buildUiDraws(World& world, std::vector<render::UiDraw>& out) {
                     d.fontSize = txt->fontSize * f.unitPixels.y;
                     d.align = txt->alignment;
                     d.bold = txt->bold;
+                    d.shrinkToFit = txt->shrinkToFit;
                     d.shadowColor = txt->shadowColor;
                     out.push_back(std::move(d));
                 }

@@ -35,6 +35,7 @@ struct UiDraw {
     float fontSize = 32.0f;  // pixels
     TextAlign align = TextAlign::Center;
     bool bold = false;
+    bool shrinkToFit = false;  // one line wider than the rect is scaled down to its width
     // A soft drop shadow under the rect or the text (alpha 0: none), offset down and to the right.
     glm::vec4 shadowColor{0.0f};
 };

@@ -28,11 +28,16 @@ void GlesRenderer::Impl::addUiQuad(GLuint texture, glm::vec2 min, glm::vec2 max,
 void GlesRenderer::Impl::addUiElement(const render::UiDraw& ui) {
     if (ui.max.x <= ui.min.x || ui.max.y <= ui.min.y) return;
     if (!ui.text.empty()) {
-        font.layout(ui.text, ui.fontSize, ui.bold, ui.min, ui.max, ui.align, textLayout);
+        float size = ui.fontSize;
+        if (ui.shrinkToFit) {
+            const float width = font.measure(ui.text, size, ui.bold), room = ui.max.x - ui.min.x;
+            if (width > room) size *= room / width;
+        }
+        font.layout(ui.text, size, ui.bold, ui.min, ui.max, ui.align, textLayout);
         const TextLayout& layout = textLayout;
         const glm::vec4 params(0.0f, kUiModeText, kNoRadialFill, 0.0f);
         if (ui.shadowColor.a > 0.0f) {
-            const glm::vec2 off = glm::vec2(0.04f, -0.07f) * ui.fontSize;
+            const glm::vec2 off = glm::vec2(0.04f, -0.07f) * size;
             for (const GlyphQuad& g : layout.quads)
                 addUiQuad(fontTexture, g.min + off, g.max + off, g.uvMin, g.uvMax, ui.shadowColor, {}, {}, params);
         }
