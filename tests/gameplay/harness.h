@@ -12,7 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/stackrunner/game_app.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
 #include "game/gameplay/player_controller.h"
+#include "game/ui/ui_manager.h"
 
 namespace sr::test {
 
@@ -83,6 +86,35 @@ inline nlohmann::json tap(double t, float x = 540, float y = 600) {
 }
 inline void append(nlohmann::json& list, const nlohmann::json& more) {
     for (auto& e : more) list.push_back(e);
+}
+
+// A HUD object by its path under the HUD, shown or not.
+inline GameObject* hud(const std::string& path) {
+    UIManager* ui = UIManager::Instance.get();
+    Transform* t = ui ? ui->transform().find(path) : nullptr;
+    return t ? &t->gameObject() : nullptr;
+}
+
+// The text of a HUD label, or "<none>".
+inline std::string label(const std::string& path) {
+    GameObject* o = hud(path);
+    Text* t = o ? o->getComponent<Text>() : nullptr;
+    return t ? t->text : "<none>";
+}
+
+// Presses and releases the pointer on the centre of a HUD control, as a finger would.
+inline void press(Scenario& s, const std::string& path) {
+    GameObject* o = hud(path);
+    ASSERT_NE(o, nullptr) << path;
+    ASSERT_TRUE(o->activeInHierarchy()) << path << " is not showing";
+    auto* rt = o->getComponent<RectTransform>();
+    ASSERT_NE(rt, nullptr) << path;
+    auto rect = rt->screenRect();
+    ASSERT_TRUE(rect) << path;
+    s.world().input().pointerDown(rect->center());
+    s.frames(2);
+    s.world().input().pointerUp(rect->center());
+    s.frames(1);
 }
 
 }  // namespace sr::test

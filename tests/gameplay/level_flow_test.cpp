@@ -29,28 +29,6 @@ namespace {
 
 using nlohmann::json;
 
-// A HUD object by its path under the HUD, shown or not.
-GameObject* hudObject(World&, const std::string& path) {
-    UIManager* ui = UIManager::Instance.get();
-    Transform* t = ui ? ui->transform().find(path) : nullptr;
-    return t ? &t->gameObject() : nullptr;
-}
-
-// Presses and releases the pointer on the centre of a HUD control, as a finger would.
-void press(Scenario& s, const std::string& path) {
-    GameObject* o = hudObject(s.world(), path);
-    ASSERT_NE(o, nullptr) << path;
-    ASSERT_TRUE(o->activeInHierarchy()) << path << " is not showing";
-    auto* rt = o->getComponent<RectTransform>();
-    ASSERT_NE(rt, nullptr);
-    auto rect = rt->screenRect();
-    ASSERT_TRUE(rect);
-    s.world().input().pointerDown(rect->center());
-    s.frames(2);
-    s.world().input().pointerUp(rect->center());
-    s.frames(1);
-}
-
 // Boots, waits for the level scene and taps the start screen.
 void bootAndStart(Scenario& s) {
     s.seconds(1.2);
@@ -77,7 +55,7 @@ TEST(LevelFlow, BootToLevelOneWinNextLevelTwoWithTheLevelAndWalletSaved) {
     bootAndStart(s);
     EXPECT_EQ(s.report()["scene_index"], 1);
     EXPECT_EQ(s.report()["level"], 1);
-    EXPECT_EQ(hudObject(s.world(), "LevelBar/Level/LevelNum")->getComponent<Text>()->text, "1");
+    EXPECT_EQ(hud("LevelBar/Level/LevelNum")->getComponent<Text>()->text, "1");
     giveGems(s, 7);
     EXPECT_EQ(s.report()["wallet"], 107);
     EXPECT_EQ(s.report()["round_gems"], 7);
@@ -90,14 +68,14 @@ TEST(LevelFlow, BootToLevelOneWinNextLevelTwoWithTheLevelAndWalletSaved) {
     EXPECT_EQ(s.report()["panel"], "game") << "the win panel waits half a second";
     s.seconds(0.1);
     ASSERT_EQ(s.report()["panel"], "win");
-    EXPECT_FALSE(hudObject(s.world(), "LevelBar")->activeSelf()) << "the level bar goes with the run";
+    EXPECT_FALSE(hud("LevelBar")->activeSelf()) << "the level bar goes with the run";
     s.seconds(1.0);
-    auto* mult = hudObject(s.world(), "WinPanel/Card/Multiplier")->getComponent<Text>();
-    auto* earned = hudObject(s.world(), "WinPanel/Card/Earned/Count")->getComponent<Text>();
+    auto* mult = hud("WinPanel/Card/Multiplier")->getComponent<Text>();
+    auto* earned = hud("WinPanel/Card/Earned/Count")->getComponent<Text>();
     const int m = s.report()["multiplier"].get<int>();
     EXPECT_EQ(mult->text, std::to_string(m) + " X");
     EXPECT_EQ(earned->text, std::to_string(7 * m)) << "the run's gems have counted up to their total";
-    EXPECT_FALSE(hudObject(s.world(), "WinPanel/Card/Buttons/PrizeBtn")->activeSelf());
+    EXPECT_FALSE(hud("WinPanel/Card/Buttons/PrizeBtn")->activeSelf());
 
     press(s, "WinPanel/Card/Buttons/NextBtn");
     s.frames(1);
@@ -107,8 +85,8 @@ TEST(LevelFlow, BootToLevelOneWinNextLevelTwoWithTheLevelAndWalletSaved) {
     EXPECT_EQ(PlayerPrefs::getInt("CurrentLevel", 0), 2);
     EXPECT_EQ(PlayerPrefs::getInt("Gem", 0), 107 + 7 * m);
     EXPECT_EQ(s.report()["wallet"], 107 + 7 * m) << "the new HUD starts from the saved wallet";
-    EXPECT_EQ(hudObject(s.world(), "LevelBar/Level/LevelNum")->getComponent<Text>()->text, "2");
-    EXPECT_EQ(hudObject(s.world(), "Wallet/Count")->getComponent<Text>()->text, std::to_string(107 + 7 * m));
+    EXPECT_EQ(hud("LevelBar/Level/LevelNum")->getComponent<Text>()->text, "2");
+    EXPECT_EQ(hud("Wallet/Count")->getComponent<Text>()->text, std::to_string(107 + 7 * m));
     EXPECT_FALSE(PlayerPrefs::hasKey("SelectedSeed")) << "the generated scene is reached without a new seed";
 }
 
@@ -161,8 +139,8 @@ TEST(LevelFlow, WinningLevelFifteenOffersThePrizeInsteadOfTheNextLevel) {
     s.player()->Win();
     s.seconds(1.5);
     ASSERT_EQ(s.report()["panel"], "win");
-    EXPECT_TRUE(hudObject(s.world(), "WinPanel/Card/Buttons/PrizeBtn")->activeSelf());
-    EXPECT_FALSE(hudObject(s.world(), "WinPanel/Card/Buttons/NextBtn")->activeSelf());
+    EXPECT_TRUE(hud("WinPanel/Card/Buttons/PrizeBtn")->activeSelf());
+    EXPECT_FALSE(hud("WinPanel/Card/Buttons/NextBtn")->activeSelf());
     const int m = s.player()->lastMultiplier();
 
     press(s, "WinPanel/Card/Buttons/PrizeBtn");
@@ -174,14 +152,14 @@ TEST(LevelFlow, WinningLevelFifteenOffersThePrizeInsteadOfTheNextLevel) {
     for (int b = 0; b < 3; ++b) {
         press(s, "PrizePanel/Card/Boxes/Box" + std::to_string(b));
         s.seconds(0.5);
-        const std::string shown = hudObject(s.world(), "PrizePanel/Card/Boxes/Box" + std::to_string(b) + "/Amount")
+        const std::string shown = hud("PrizePanel/Card/Boxes/Box" + std::to_string(b) + "/Amount")
                                       ->getComponent<Text>()->text;
         ASSERT_FALSE(shown.empty()) << "box " << b << " shows its prize once open";
         const int prize = std::stoi(shown);
         EXPECT_TRUE(prize == 25 || prize == 50 || prize == 75 || prize == 100) << prize;
         credited += prize / 6 * 6;
     }
-    EXPECT_FALSE(hudObject(s.world(), "PrizePanel/Card/Buttons")->activeSelf()) << "the finish control waits 2.5 s";
+    EXPECT_FALSE(hud("PrizePanel/Card/Buttons")->activeSelf()) << "the finish control waits 2.5 s";
     s.seconds(2.5);
     EXPECT_EQ(s.report()["wallet"], 107 + 7 * m + credited) << "every icon has landed";
     EXPECT_EQ(PlayerPrefs::getInt("Gem", 0), 100) << "not saved until the panel closes";
@@ -493,7 +471,7 @@ TEST(GemFly, AnIconArrivesOnceOnTheFirstFrameAfterItsMoveTimeAndGoesBackToItsPoo
 TEST(TouchPadGuide, TheDragSinceThePressIsScaledByTheScreenWidth) {
     Scenario s("#1", tap(0.1));
     s.seconds(0.5);
-    auto* guide = hudObject(s.world(), "GameMenu/TouchArea")->getComponent<JoyStickGuide>();
+    auto* guide = hud("GameMenu/TouchArea")->getComponent<JoyStickGuide>();
     ASSERT_NE(guide, nullptr);
     s.world().input().pointerDown({200, 600});
     s.frames(1);

@@ -13,24 +13,6 @@
 namespace sr::test {
 namespace {
 
-GameObject* hud(const std::string& path) {
-    UIManager* ui = UIManager::Instance.get();
-    Transform* t = ui ? ui->transform().find(path) : nullptr;
-    return t ? &t->gameObject() : nullptr;
-}
-
-void press(Scenario& s, const std::string& path) {
-    GameObject* o = hud(path);
-    ASSERT_NE(o, nullptr) << path;
-    ASSERT_TRUE(o->activeInHierarchy()) << path << " is not showing";
-    auto rect = o->getComponent<RectTransform>()->screenRect();
-    ASSERT_TRUE(rect);
-    s.world().input().pointerDown(rect->center());
-    s.frames(2);
-    s.world().input().pointerUp(rect->center());
-    s.frames(1);
-}
-
 std::string box(int i) { return "PrizePanel/Card/Boxes/Box" + std::to_string(i); }
 
 // Level 5 won, the prize panel open.

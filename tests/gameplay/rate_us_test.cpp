@@ -198,24 +198,6 @@ TEST_F(Prompt, ASubmitWithStarsRatesForGoodWithOneStarAsWithFive) {
 
 // ---- Through the game: the win panel hands over to the prompt ----
 
-GameObject* hud(const std::string& path) {
-    UIManager* ui = UIManager::Instance.get();
-    Transform* t = ui ? ui->transform().find(path) : nullptr;
-    return t ? &t->gameObject() : nullptr;
-}
-
-void press(Scenario& s, const std::string& path) {
-    GameObject* o = hud(path);
-    ASSERT_NE(o, nullptr) << path;
-    ASSERT_TRUE(o->activeInHierarchy()) << path << " is not showing";
-    auto rect = o->getComponent<RectTransform>()->screenRect();
-    ASSERT_TRUE(rect);
-    s.world().input().pointerDown(rect->center());
-    s.frames(2);
-    s.world().input().pointerUp(rect->center());
-    s.frames(1);
-}
-
 // Plays the saved level to a win and waits for the win panel (and what it hands over to).
 void winLevel(Scenario& s, int level) {
     PlayerPrefs::setInt("CurrentLevel", level);

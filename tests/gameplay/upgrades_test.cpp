@@ -14,30 +14,6 @@
 namespace sr::test {
 namespace {
 
-GameObject* hud(const std::string& path) {
-    UIManager* ui = UIManager::Instance.get();
-    Transform* t = ui ? ui->transform().find(path) : nullptr;
-    return t ? &t->gameObject() : nullptr;
-}
-
-std::string label(const std::string& path) {
-    GameObject* o = hud(path);
-    Text* t = o ? o->getComponent<Text>() : nullptr;
-    return t ? t->text : "<none>";
-}
-
-void press(Scenario& s, const std::string& path) {
-    GameObject* o = hud(path);
-    ASSERT_NE(o, nullptr) << path;
-    ASSERT_TRUE(o->activeInHierarchy()) << path << " is not showing";
-    auto rect = o->getComponent<RectTransform>()->screenRect();
-    ASSERT_TRUE(rect);
-    s.world().input().pointerDown(rect->center());
-    s.frames(2);
-    s.world().input().pointerUp(rect->center());
-    s.frames(1);
-}
-
 const std::string kCube = "StartMenu/Upgrades/CubeCard";
 const std::string kGem = "StartMenu/Upgrades/GemCard";
 
