@@ -252,6 +252,7 @@ bool GameApp::start(const Options& options, std::string& error) {
         if (!recorder_->open(options.recordFile, setup, error)) return false;
         world_->input().setTap(recorder_.get());
     }
+    startTimes_.mark("content");
     return true;
 }
 
@@ -318,6 +319,10 @@ void GameApp::frame(float dt) {
     frameMsTotal_ += ms;
     frameMsMax_ = std::max(frameMsMax_, ms);
     ++frames_;
+    if (frames_ == 1) {
+        if (finishFirstFrame_) finishFirstFrame_();
+        startTimes_.mark("first_frame");
+    }
     if (counted) {
         const uint64_t allocs = allocationCount() - allocsBefore;
         allocTotal_ += allocs;
@@ -481,6 +486,7 @@ nlohmann::json GameApp::report() const {
         r["draw_calls"] = renderStats_.drawCalls;
         r["triangles"] = renderStats_.triangles;
     }
+    if (nlohmann::json start = startTimes_.report(); !start.is_null()) r["start"] = std::move(start);
     fillGameReport(*world_, r);
     for (const auto& [key, value] : reportParts_.items()) r[key] = value;
     if (ads_) {

@@ -2,6 +2,7 @@
 // One run of the game: the registry, the content, the world and its systems, driven headless or
 // by the window's loop.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "apps/stackrunner/modules.h"
 #include "apps/stackrunner/options.h"
 #include "apps/stackrunner/replay.h"
+#include "apps/stackrunner/start_times.h"
 #include "engine/core/handle.h"
 #include "engine/core/world.h"
 #include "engine/data/content.h"
@@ -77,6 +79,12 @@ public:
     // The last frame's figures from the renderer, for the report.
     void setRenderStats(const render::RenderStats& stats) { renderStats_ = stats; hasRenderStats_ = true; }
 
+    // The cold start's phases: the program marks its own (window, renderer) before start(),
+    // which marks "content"; the first frame marks "first_frame" once `finishFirstFrame` (the
+    // GPU's part, when something draws) has run.
+    StartTimes& startTimes() { return startTimes_; }
+    void setFirstFrameFinish(std::function<void()> finish) { finishFirstFrame_ = std::move(finish); }
+
     World& world() { return *world_; }
     HouseAdNetwork* ads() { return ads_.get(); }
     Content& content() { return *content_; }
@@ -107,6 +115,8 @@ private:
     render::RenderStats renderStats_;
     bool hasRenderStats_ = false;
     nlohmann::json reportParts_ = nlohmann::json::object();
+    StartTimes startTimes_;
+    std::function<void()> finishFirstFrame_;
     bool muted_ = false;
     // Engine UI drawn over the game; they go away by themselves (or with the scene).
     Handle<GameObject> muteIcon_, notice_;

@@ -18,6 +18,7 @@
 #include "engine/prefs/prefs_store.h"
 #include "platform/sdk/service_standins.h"
 #include "platform/sdl/pref_path.h"
+#include "platform/sdl/start_clock.h"
 
 using namespace sr;
 using namespace sr::app;
@@ -79,6 +80,7 @@ int validateCommand(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::noteMainEntry();  // the cold start's figures count from the process's start
     std::vector<std::string> args(argv + 1, argv + argc);
     // The bot and the level report take their own arguments.
     if (!args.empty() && args[0] == "bot") return runBotCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);

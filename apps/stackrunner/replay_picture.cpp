@@ -25,12 +25,16 @@ int runReplayPicture(const Options& options) {
         config.width = o.width;
         config.height = o.height;
         config.offscreen = true;
+        StartTimes start;
         auto window = platform::Window::create(config, error);
         if (!window) return void(std::cerr << "stackrunner: cannot open the offscreen surface: " << error << "\n");
+        start.mark("window");
         auto renderer = gles::GlesRenderer::create(error);
         if (!renderer) return void(std::cerr << "stackrunner: cannot start the renderer: " << error << "\n");
-        renderer->setFramesInFlight(0);
+        renderer->setFramesInFlight(0);  // each frame finished: the first one's time holds the GPU's part
+        start.mark("renderer");
         GameApp app;
+        app.startTimes() = start;
         app.playReplay(&replay);
         if (!app.start(o, error)) {
             std::cerr << "stackrunner: " << error << (error.empty() || error.back() == '\n' ? "" : "\n");

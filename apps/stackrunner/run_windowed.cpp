@@ -84,6 +84,7 @@ int runWindowed(const Options& options) {
     // A screenshot is one exact picture: no window needed, and no smoothing that varies by driver.
     if (shooting || options.headless) config.offscreen = true;
     std::string error;
+    StartTimes start;
     auto window = platform::Window::create(config, error);
     if (!window) {
         std::cerr << "stackrunner: cannot open the window: " << error << "\n";
@@ -95,6 +96,7 @@ int runWindowed(const Options& options) {
                      "use --headless, --screenshot FILE.png --frames N, or scripts/xvfb-run-game.sh\n";
         return 2;
     }
+    start.mark("window");
     auto renderer = gles::GlesRenderer::create(error);
     if (!renderer) {
         std::cerr << "stackrunner: cannot start the renderer: " << error << "\n";
@@ -110,13 +112,17 @@ int runWindowed(const Options& options) {
     glm::ivec2 size = window->drawableSize();
     o.width = size.x;
     o.height = size.y;
+    start.mark("renderer");
     GameApp app;
+    app.startTimes() = start;
+    gles::GlesRenderer& drawer = *renderer;
+    app.setFirstFrameFinish([&drawer] { drawer.finish(); });
     if (!app.start(o, error)) {
         std::cerr << "stackrunner: " << error << (error.empty() || error.back() == '\n' ? "" : "\n");
         return 2;
     }
     if (keepSettings) app.setMuted(kept.muted, false);
-    setWindowIcon(*window, app.content().root());
+    if (!window->offscreen()) setWindowIcon(*window, app.content().root());
     SceneRenderer sceneRenderer(*renderer);
     app.world().addSystem(&sceneRenderer);
     app.setAudioOutput(!options.headless && !shooting);

@@ -1,5 +1,7 @@
 // A trivial GL program, what the game's cold start is held against: the same SDL window and
-// OpenGL ES 3 context as the game (offscreen), one clear, the frame read back, exit.
+// OpenGL ES 3 context as the game (offscreen), one clear finished by the driver, the frame read
+// back, exit. Prints when the clear was finished, counted from the process's start as the game's
+// `--report` counts its first frame ("start"), so the two figures pair up.
 //   bench_bare_context [WIDTHxHEIGHT]
 
 #include <cstdio>
@@ -8,7 +10,10 @@
 #include <SDL.h>
 #include <GLES3/gl3.h>
 
+#include "platform/sdl/start_clock.h"
+
 int main(int argc, char** argv) {
+    sr::platform::noteMainEntry();
     int w = 1080, h = 1920;
     if (argc > 1 && std::sscanf(argv[1], "%dx%d", &w, &h) != 2) return std::fprintf(stderr, "bad size\n"), 2;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -16,17 +21,31 @@ int main(int argc, char** argv) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    // The game's own framebuffer: 8 bits a channel with alpha, 24 bits of depth, 4x multisampling.
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* win = SDL_CreateWindow("bare", 0, 0, w, h, SDL_WINDOW_OPENGL);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+    SDL_Window* win = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_GLContext ctx = win ? SDL_GL_CreateContext(win) : nullptr;
     if (!ctx) return std::fprintf(stderr, "%s\n", SDL_GetError()), 1;
+    const sr::platform::StartSample context = sr::platform::sinceProcessStart();
     glViewport(0, 0, w, h);
     glClearColor(0.3f, 0.6f, 0.9f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFinish();
+    const sr::platform::StartSample done = sr::platform::sinceProcessStart();
     std::vector<unsigned char> pixels(size_t(w) * size_t(h) * 4);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    std::printf("%d\n", int(pixels[0]));
+    const sr::platform::StartSample main = sr::platform::mainEntry();
+    std::printf("{\"first_frame_ms\": %.2f, \"first_frame_cpu_ms\": %.2f, \"before_main_ms\": %.2f, \"context_ms\": %.2f, "
+                "\"red\": %d}\n",
+                done.ms, done.cpuMs, main.ms, context.ms, int(pixels[0]));
     SDL_GL_DeleteContext(ctx);
     SDL_DestroyWindow(win);
     SDL_Quit();

@@ -30,7 +30,18 @@ GLuint GlesRenderer::Impl::textureFor(const render::TexturePtr& tex) {
     glBindTexture(GL_TEXTURE_2D, c.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
-    if (t.linear) glGenerateMipmap(GL_TEXTURE_2D);
+    if (t.linear) {
+        // The levels down to 1x1, made on the CPU (see halveRgba).
+        const uint8_t* level = t.rgba.data();
+        int w = t.width, h = t.height;
+        for (int l = 1; w > 1 || h > 1; ++l) {
+            std::vector<uint8_t>& next = mipScratch[l % 2];
+            halveRgba(level, w, h, next);
+            w = std::max(1, w / 2), h = std::max(1, h / 2);
+            glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+            level = next.data();
+        }
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t.linear ? GL_LINEAR : GL_NEAREST);
     const GLint wrap = t.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
@@ -149,6 +160,8 @@ render::RenderStats GlesRenderer::lastStats() const { return impl_->stats; }
 void GlesRenderer::setFramesInFlight(int frames) {
     impl_->framesInFlight = std::clamp(frames, 0, Impl::kMaxFramesInFlight - 1);
 }
+
+void GlesRenderer::finish() { glFinish(); }
 
 void GlesRenderer::setOverlayVisible(bool visible) { impl_->overlay = visible; }
 bool GlesRenderer::overlayVisible() const { return impl_->overlay; }

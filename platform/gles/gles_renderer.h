@@ -35,6 +35,9 @@ public:
     // the GPU's part: what an offscreen run should report.
     void setFramesInFlight(int frames);
 
+    // Waits until the driver has finished every frame drawn so far.
+    void finish();
+
     // The development overlay (frame rate, frame time, draw calls) in the top-left corner.
     void setOverlayVisible(bool visible);
     bool overlayVisible() const;

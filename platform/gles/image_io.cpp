@@ -1,5 +1,6 @@
 #include "platform/gles/image_io.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <stb/stb_image.h>
@@ -39,6 +40,24 @@ bool readPng(const std::string& path, Image& image, std::string& error) {
     image.rgba.assign(data, data + size_t(w) * size_t(h) * 4);
     stbi_image_free(data);
     return true;
+}
+
+void halveRgba(const uint8_t* rgba, int width, int height, std::vector<uint8_t>& out) {
+    const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+    // Along a side of 1 the same texel is taken twice; an odd last row or column is left out.
+    const int dx = width > 1 ? 1 : 0, dy = height > 1 ? 1 : 0;
+    out.resize(size_t(w) * size_t(h) * 4);
+    const size_t stride = size_t(width) * 4;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row0 = rgba + size_t(2 * y * dy + 0) * stride;
+        const uint8_t* row1 = rgba + size_t(2 * y * dy + dy) * stride;
+        uint8_t* dst = out.data() + size_t(y) * size_t(w) * 4;
+        for (int x = 0; x < w; ++x) {
+            const size_t a = size_t(2 * x * dx) * 4, b = size_t(2 * x * dx + dx) * 4;
+            for (size_t c = 0; c < 4; ++c)
+                dst[size_t(x) * 4 + c] = uint8_t((row0[a + c] + row0[b + c] + row1[a + c] + row1[b + c] + 2) / 4);
+        }
+    }
 }
 
 }  // namespace sr::gles

@@ -115,6 +115,7 @@ struct GlesRenderer::Impl {
     GLuint whiteTexture = 0, fontTexture = 0;
     FontAtlas font;
     std::unordered_map<const render::Texture*, CachedTexture> textures;
+    std::vector<uint8_t> mipScratch[2];  // a texture's mipmap levels as they are made
     uint64_t frame = 0;
     glm::ivec2 defaultViewport{1, 1};
 

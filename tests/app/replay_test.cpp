@@ -39,10 +39,10 @@ json readJson(const fs::path& file) {
     return json::parse(in);
 }
 
-// The figures of the machine, not of the run: wall time, allocations, what was drawn, and the
-// app-services check, which a worker finishes on the wall clock.
+// The figures of the machine, not of the run: wall time, allocations, the start's times, what
+// was drawn, and the app-services check, which a worker finishes on the wall clock.
 json outcome(json report) {
-    for (const char* k : {"frame_ms", "allocs_per_frame", "draw_calls", "triangles", "app_services_initialized"})
+    for (const char* k : {"frame_ms", "allocs_per_frame", "start", "draw_calls", "triangles", "app_services_initialized"})
         report.erase(k);
     return report;
 }

@@ -62,7 +62,7 @@ assert window["frames"] < 5000, "the overlay's Quit button did not end the run"
 # Wall time, allocations, drawing, the app-services worker's timing and the window's own state
 # (size, fullscreen, mute, kept for the next launch) are the machine's, not the run's.
 for r in (window, replay):
-    for k in ("frame_ms", "allocs_per_frame", "draw_calls", "triangles", "app_services_initialized", "window"):
+    for k in ("frame_ms", "allocs_per_frame", "start", "draw_calls", "triangles", "app_services_initialized", "window"):
         r.pop(k, None)
 if window != replay:
     diff = {k: (window.get(k), replay.get(k)) for k in window.keys() | replay.keys() if window.get(k) != replay.get(k)}

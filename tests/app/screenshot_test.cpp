@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -82,6 +83,47 @@ TEST(Screenshot, AReplayWithAScreenshotDrawsItsLastFrameAndEndsTheSame) {
     nlohmann::json recorded = read("recorded.json"), drawn = read("drawn.json");
     EXPECT_GT(drawn.value("draw_calls", 0), 0);
     for (const char* k : {"frames", "time", "scene", "player", "outcome", "stack", "wallet"}) EXPECT_EQ(drawn[k], recorded[k]) << k;
+    fs::remove_all(d);
+}
+
+// The cold start's figures: every phase in order, none negative, together the time to the first
+// frame; drawn runs have the window and the renderer among them.
+TEST(Screenshot, TheReportTimesTheStartPhaseByPhase) {
+    struct Case {
+        const char* name;
+        const char* args;
+        std::vector<std::string> phases;
+    };
+    const Case cases[] = {
+        {"headless", "--headless --frames 2", {"before_main", "content", "first_frame"}},
+        {"drawn", "--frames 2 --screenshot SHOT", {"before_main", "window", "renderer", "content", "first_frame"}},
+    };
+    fs::path d = fs::temp_directory_path() / ("sr_shot_start_" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string args = c.args;
+        if (auto at = args.find("SHOT"); at != std::string::npos) args.replace(at, 4, (d / "shot.png").string());
+        const fs::path report = d / (std::string(c.name) + ".json");
+        ASSERT_EQ(run(args + " --scene 1 --size 90x160 --data-dir " + (d / "data").string() + " --report " +
+                      report.string()),
+                  0);
+        std::ifstream in(report);
+        const nlohmann::json start = nlohmann::json::parse(in).at("start");
+        std::vector<std::string> names;
+        double sum = 0.0;
+        for (const auto& p : start.at("phases")) {
+            names.push_back(p.at("phase").get<std::string>());
+            EXPECT_GE(p.at("ms").get<double>(), 0.0) << names.back();
+            EXPECT_GE(p.at("cpu_ms").get<double>(), 0.0) << names.back();
+            sum += p.at("ms").get<double>();
+        }
+        EXPECT_EQ(names, c.phases);
+        const double firstFrame = start.at("first_frame_ms").get<double>();
+        EXPECT_GT(firstFrame, 0.0);
+        EXPECT_NEAR(sum, firstFrame, 1e-6 * firstFrame);
+        EXPECT_GT(start.at("first_frame_cpu_ms").get<double>(), 0.0);
+    }
     fs::remove_all(d);
 }
 
