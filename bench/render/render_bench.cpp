@@ -8,11 +8,13 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "apps/stackrunner/game_app.h"
 #include "bench/render/bare_draw.h"
@@ -105,7 +107,51 @@ struct TrackFrame {
     }
 };
 
-void BM_GameScene(benchmark::State& state) {
+// What the game frame leaves out in a breakdown run: one part at a time, to see where the time goes.
+enum class Without { Nothing, Sky, Transparent, Effects, Ui, AllButOpaque };
+
+sr::render::RenderList withoutPart(const sr::render::RenderList& full, Without part) {
+    sr::render::RenderList l = full;
+    const auto isTransparent = [](const sr::render::MeshDraw& d) { return d.material && d.material->transparent; };
+    switch (part) {
+        case Without::Nothing: break;
+        case Without::Sky: l.camera.drawSky = false; break;
+        case Without::Transparent: std::erase_if(l.meshes, isTransparent); break;
+        case Without::Effects:
+            l.trails.clear();
+            l.particles.clear();
+            break;
+        case Without::Ui: l.ui.clear(); break;
+        case Without::AllButOpaque:
+            l.camera.drawSky = false;
+            std::erase_if(l.meshes, isTransparent);
+            l.trails.clear();
+            l.particles.clear();
+            l.ui.clear();
+            break;
+    }
+    return l;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+double quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[size_t(q * double(v.size() - 1) + 0.5)];
+}
+
+// The game frame and the bare draw of the same meshes, interleaved in each iteration and taking
+// turns at going first, so a busy machine and the driver's caches weigh on both alike. The
+// counters are medians over the iterations: game_ms, bare_ms, their ratio, and the spread of the
+// per-iteration ratio (ratio_p10, ratio_p90). Set SR_BENCH_SHOT to a path prefix to write both
+// pictures (prefix + "game.png", "bare.png") once.
+void gameScene(benchmark::State& state, Without part) {
     const int width = int(state.range(0)), height = int(state.range(1));
     Context& c = context(4, width, height);
     if (!c.renderer) {
@@ -113,39 +159,78 @@ void BM_GameScene(benchmark::State& state) {
         return;
     }
     TrackFrame track(width, height);
+    const sr::render::RenderList list = withoutPart(track.list, part);
     sr::bench::BareDraw bare;
     using clock = std::chrono::steady_clock;
-    double gameSeconds = 0.0, bareSeconds = 0.0;
+    const auto timed = [](auto&& draw) {
+        const auto t0 = clock::now();
+        draw();
+        glFinish();
+        return std::chrono::duration<double>(clock::now() - t0).count();
+    };
+    const auto drawGame = [&] { c.renderer->draw(list); };
+    const auto drawBare = [&] { bare.draw(track.list); };
+    // Programs are compiled by the driver at their first draws: keep that out of the figures.
+    for (int i = 0; i < 3; ++i) {
+        timed(drawGame);
+        timed(drawBare);
+    }
+    if (const char* shot = std::getenv("SR_BENCH_SHOT"); shot && part == Without::Nothing) {
+        std::string e;
+        timed(drawGame);
+        c.renderer->screenshot(std::string(shot) + "game.png", e);
+        timed(drawBare);
+        c.renderer->screenshot(std::string(shot) + "bare.png", e);
+    }
+    std::vector<double> games, bares, ratios;
+    bool gameFirst = true;
     for (auto _ : state) {
-        // Both in each iteration, so a busy machine weighs on both alike.
-        auto t0 = clock::now();
-        c.renderer->draw(track.list);
-        glFinish();
-        auto t1 = clock::now();
-        bare.draw(track.list);
-        glFinish();
-        auto t2 = clock::now();
+        double game, bareTime;
+        if (gameFirst) {
+            game = timed(drawGame);
+            bareTime = timed(drawBare);
+        } else {
+            bareTime = timed(drawBare);
+            game = timed(drawGame);
+        }
+        gameFirst = !gameFirst;
         c.window->swap();
-        const double game = std::chrono::duration<double>(t1 - t0).count();
-        gameSeconds += game;
-        bareSeconds += std::chrono::duration<double>(t2 - t1).count();
+        games.push_back(game);
+        bares.push_back(bareTime);
+        ratios.push_back(game / bareTime);
         state.SetIterationTime(game);
     }
     const sr::render::RenderStats stats = c.renderer->lastStats();
-    const double n = double(state.iterations());
-    state.counters["bare_ms"] = 1000.0 * bareSeconds / n;
-    state.counters["ratio"] = bareSeconds > 0.0 ? gameSeconds / bareSeconds : 0.0;
-    state.counters["mesh_draws"] = double(track.list.meshes.size());
+    const double gameMs = 1000.0 * median(games), bareMs = 1000.0 * median(bares);
+    state.counters["game_ms"] = gameMs;
+    state.counters["bare_ms"] = bareMs;
+    state.counters["ratio"] = bareMs > 0.0 ? gameMs / bareMs : 0.0;
+    state.counters["ratio_p10"] = quantile(ratios, 0.1);
+    state.counters["ratio_p90"] = quantile(ratios, 0.9);
+    state.counters["mesh_draws"] = double(list.meshes.size());
     state.counters["culled"] = stats.culled;
     state.counters["draw_calls"] = stats.drawCalls;
     state.SetLabel(std::to_string(width) + "x" + std::to_string(height));
 }
+
+void BM_GameScene(benchmark::State& state) { gameScene(state, Without::Nothing); }
 BENCHMARK(BM_GameScene)
     ->ArgNames({"w", "h"})
     ->Args({540, 960})
     ->Args({1080, 1920})
     ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
     ->UseManualTime();
+
+// The breakdown, at the tall size only: the game frame with one part left out each.
+BENCHMARK_CAPTURE(gameScene, without_sky, Without::Sky)->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(gameScene, without_transparent, Without::Transparent)
+    ->Args({1080, 1920})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(gameScene, without_effects, Without::Effects)->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(gameScene, without_ui, Without::Ui)->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(gameScene, opaque_only, Without::AllButOpaque)->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

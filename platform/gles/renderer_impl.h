@@ -61,9 +61,22 @@ struct UiVertex {
     glm::vec4 params;  // radius, mode, radial fill, softness
 };
 
+// A run of UI quads drawn with one program: textured (images, text: one texture each run) or
+// plain (colour and shadows, no texture).
 struct UiBatch {
+    bool textured;
     GLuint texture;
     GLsizei first, count;
+};
+
+struct SkyProgram {
+    GLuint id = 0;
+    GLint invViewProj = -1, cameraPos = -1, top = -1, horizon = -1, bottom = -1, texture = -1;
+};
+
+struct UiProgram {
+    GLuint id = 0;
+    GLint screen = -1, texture = -1;
 };
 
 struct TrailVertex {
@@ -84,7 +97,7 @@ struct Batch {
 };
 
 constexpr float kUiModeImage = 0.0f, kUiModeText = 1.0f, kUiModeShadow = 2.0f, kUiModePlain = 3.0f;
-// Plain rects and shadows sample nothing, so they join whatever batch is open.
+// Plain rects and shadows sample nothing: they go to the plain program's runs.
 constexpr GLuint kAnyTexture = 0;
 constexpr float kNoRadialFill = 2.0f;
 
@@ -98,11 +111,16 @@ struct GlesRenderer::Impl {
     bool linkMeshVariant(int v, std::string& error);
     bool pixelLitFailed = false;
     MeshProgram mesh;
-    GLuint skyProgram = 0, trailProgram = 0, particleProgram = 0, uiProgram = 0;
-    GLint skyInvViewProj = -1, skyCameraPos = -1, skyTop = -1, skyHorizon = -1, skyBottom = -1,
-          skyTextured = -1, skyTexture = -1;
-    GLint trailViewProj = -1, particleViewProj = -1, particleRight = -1, particleUp = -1,
-          uiScreen = -1, uiTexture = -1;
+    // The sky's two builds: the gradient, and a picture (linked the first time a sky has one).
+    static constexpr int kSkyGradient = 0, kSkyPicture = 1;
+    SkyProgram skyPrograms[2];
+    bool linkSkyProgram(int v, std::string& error);
+    bool skyPictureFailed = false;
+    GLuint trailProgram = 0, particleProgram = 0;
+    static constexpr int kUiPlain = 0, kUiTextured = 1;
+    UiProgram uiPrograms[2];
+    bool linkUiPrograms(std::string& error);
+    GLint trailViewProj = -1, particleViewProj = -1, particleRight = -1, particleUp = -1;
     GLuint emptyVao = 0;
     GLuint instanceBuffer = 0;
     GLsizeiptr instanceCapacity = 0;

@@ -111,28 +111,18 @@ bool GlesRenderer::Impl::initPrograms(std::string& error) {
     // the per-pixel one is linked the first time a scene has one, which spares the start its
     // compile.
     if (!linkMeshVariant(kVertexLit, error)) return false;
-    skyProgram = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error);
     trailProgram = linkProgram(shaders::kTrailVertex, shaders::kTrailFragment, "trail", error);
     particleProgram = linkProgram(shaders::kParticleVertex, shaders::kParticleFragment, "particle", error);
-    uiProgram = linkProgram(shaders::kUiVertex, shaders::kUiFragment, "ui", error);
-    if (!skyProgram || !trailProgram || !particleProgram || !uiProgram) return false;
+    if (!trailProgram || !particleProgram || !linkSkyProgram(kSkyGradient, error) || !linkUiPrograms(error))
+        return false;
 
 
     auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     mesh = meshVariants[kVertexLit];
-    skyInvViewProj = loc(skyProgram, "u_inverseViewProj");
-    skyCameraPos = loc(skyProgram, "u_cameraPos");
-    skyTop = loc(skyProgram, "u_top");
-    skyHorizon = loc(skyProgram, "u_horizon");
-    skyBottom = loc(skyProgram, "u_bottom");
-    skyTextured = loc(skyProgram, "u_textured");
-    skyTexture = loc(skyProgram, "u_texture");
     trailViewProj = loc(trailProgram, "u_viewProj");
     particleViewProj = loc(particleProgram, "u_viewProj");
     particleRight = loc(particleProgram, "u_right");
     particleUp = loc(particleProgram, "u_up");
-    uiScreen = loc(uiProgram, "u_screen");
-    uiTexture = loc(uiProgram, "u_texture");
 
     return true;
 }
@@ -270,7 +260,9 @@ void GlesRenderer::Impl::destroy() {
     glDeleteTextures(1, &whiteTexture);
     glDeleteTextures(1, &fontTexture);
     for (const MeshProgram& m : meshVariants) glDeleteProgram(m.id);
-    for (GLuint p : {skyProgram, trailProgram, particleProgram, uiProgram}) glDeleteProgram(p);
+    for (GLuint p : {trailProgram, particleProgram}) glDeleteProgram(p);
+    for (const SkyProgram& p : skyPrograms) glDeleteProgram(p.id);
+    for (const UiProgram& u : uiPrograms) glDeleteProgram(u.id);
     for (int i = 0; i < inFlightCount; ++i) glDeleteSync(inFlight[(inFlightHead + i) % kMaxFramesInFlight]);
     inFlightCount = 0;
 }

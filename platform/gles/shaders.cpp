@@ -127,39 +127,42 @@ void main() {
 )";
 
 // One triangle that covers the screen; the gradient follows the view ray's height, so the horizon
-// stays where the camera sees it.
-const char* const kSkyVertex = R"(#version 300 es
+// stays where the camera sees it. The ray to the far plane is affine across the screen, so the
+// vertices work it out and the rasteriser interpolates it exactly. With SKY_TEXTURE the sky is a
+// picture instead (its own build: no sample in the gradient's pixels).
+const char* const kSkyVertex = R"(
+uniform mat4 u_inverseViewProj;
+uniform vec3 u_cameraPos;
 out vec2 v_ndc;
+out vec3 v_ray;
 void main() {
     vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
     v_ndc = p;
+    vec4 far = u_inverseViewProj * vec4(p, 1.0, 1.0);
+    v_ray = far.xyz / far.w - u_cameraPos;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
-const char* const kSkyFragment = R"(#version 300 es
+const char* const kSkyFragment = R"(
 precision highp float;
 in vec2 v_ndc;
-uniform mat4 u_inverseViewProj;
-uniform vec3 u_cameraPos;
+in vec3 v_ray;
+out vec4 o_color;
+#ifdef SKY_TEXTURE
+uniform sampler2D u_texture;
+void main() { o_color = vec4(texture(u_texture, v_ndc * 0.5 + 0.5).rgb, 1.0); }
+#else
 uniform vec4 u_top;
 uniform vec4 u_horizon;
 uniform vec4 u_bottom;
-uniform int u_textured;
-uniform sampler2D u_texture;
-out vec4 o_color;
 void main() {
-    if (u_textured != 0) {
-        o_color = vec4(texture(u_texture, v_ndc * 0.5 + 0.5).rgb, 1.0);
-        return;
-    }
-    vec4 far = u_inverseViewProj * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - u_cameraPos);
-    float h = dir.y;
+    float h = v_ray.y * inversesqrt(dot(v_ray, v_ray));
     vec3 c = h >= 0.0 ? mix(u_horizon.rgb, u_top.rgb, pow(smoothstep(0.0, 0.9, h), 0.7))
                       : mix(u_horizon.rgb, u_bottom.rgb, smoothstep(0.0, 0.35, -h));
     o_color = vec4(c, 1.0);
 }
+#endif
 )";
 
 const char* const kTrailVertex = R"(#version 300 es
@@ -215,8 +218,10 @@ void main() {
 // UI in pixels. v_rect holds the fragment's offset from the element's centre and the element's
 // half size, for the rounded-corner distance; v_params: corner radius, mode (0 image, 1 text,
 // 2 soft shadow, 3 plain colour), radial fill amount (above 1: no radial fill), shadow softness.
-// Shadows and plain colour sample nothing, so they share a batch with text or images.
-const char* const kUiVertex = R"(#version 300 es
+// Two builds from one source: with UI_TEXTURED for images and text, without it for shadows and
+// plain colour, which sample nothing. The software driver runs both sides of a branch, so a
+// sample left in the other side would still be paid for on every panel's pixels.
+const char* const kUiVertex = R"(
 layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
@@ -236,37 +241,39 @@ void main() {
 }
 )";
 
-const char* const kUiFragment = R"(#version 300 es
+const char* const kUiFragment = R"(
 precision highp float;
 in vec2 v_uv;
 in vec4 v_color;
 in vec4 v_rect;
 in vec4 v_params;
+#ifdef UI_TEXTURED
 uniform sampler2D u_texture;
+#endif
 out vec4 o_color;
 void main() {
-    vec4 c;
-    if (v_params.y > 0.5 && v_params.y < 1.5) {
-        c = vec4(v_color.rgb, v_color.a * texture(u_texture, v_uv).r);
+    // Signed distance to the rounded rect's edge, negative inside.
+    vec2 halfSize = v_rect.zw;
+    float r = min(v_params.x, min(halfSize.x, halfSize.y));
+    vec2 q = abs(v_rect.xy) - halfSize + r;
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    vec4 c = v_color;
+#ifdef UI_TEXTURED
+    vec4 t = texture(u_texture, v_uv);
+    if (v_params.y > 0.5) {
+        c.a *= t.r;  // text: the atlas holds coverage
     } else {
-        c = v_params.y > 1.5 ? v_color : v_color * texture(u_texture, v_uv);
-        vec2 halfSize = v_rect.zw;
-        float r = min(v_params.x, min(halfSize.x, halfSize.y));
-        vec2 q = abs(v_rect.xy) - halfSize + r;
-        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-        float cover;
-        if (v_params.y > 1.5 && v_params.y < 2.5) {
-            cover = 1.0 - smoothstep(-v_params.w, v_params.w, d);
-        } else {
-            cover = clamp(0.5 - d, 0.0, 1.0);
-        }
-        c.a *= cover;
-        if (v_params.z <= 1.0) {
-            // Radial fill from twelve o'clock, clockwise.
-            float a = atan(v_rect.x, v_rect.y);
-            if (a < 0.0) a += 6.2831853;
-            if (a > v_params.z * 6.2831853) discard;
-        }
+        c *= t;
+        c.a *= clamp(0.5 - d, 0.0, 1.0);
+    }
+#else
+    c.a *= v_params.y < 2.5 ? 1.0 - smoothstep(-v_params.w, v_params.w, d) : clamp(0.5 - d, 0.0, 1.0);
+#endif
+    if (v_params.z <= 1.0) {
+        // Radial fill from twelve o'clock, clockwise.
+        float a = atan(v_rect.x, v_rect.y);
+        if (a < 0.0) a += 6.2831853;
+        if (a > v_params.z * 6.2831853) discard;
     }
     if (c.a <= 0.002) discard;
     o_color = c;

@@ -4,26 +4,55 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/gles/renderer_impl.h"
+#include "platform/gles/shaders.h"
 
 namespace sr::gles {
 
+bool GlesRenderer::Impl::linkSkyProgram(int v, std::string& error) {
+    SkyProgram& p = skyPrograms[v];
+    p.id = v == kSkyPicture
+               ? linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky (picture)", error, "#define SKY_TEXTURE 1\n")
+               : linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error);
+    if (!p.id) return false;
+    auto loc = [&p](const char* n) { return glGetUniformLocation(p.id, n); };
+    p.invViewProj = loc("u_inverseViewProj");
+    p.cameraPos = loc("u_cameraPos");
+    p.top = loc("u_top");
+    p.horizon = loc("u_horizon");
+    p.bottom = loc("u_bottom");
+    p.texture = loc("u_texture");
+    return true;
+}
+
 void GlesRenderer::Impl::drawSky(const RenderList& list, const glm::mat4& viewProj) {
+    int variant = list.sky.texture ? kSkyPicture : kSkyGradient;
+    if (variant == kSkyPicture && !skyPrograms[kSkyPicture].id && !skyPictureFailed) {
+        std::string error;
+        if (!linkSkyProgram(kSkyPicture, error)) {
+            skyPictureFailed = true;
+            warnOnce("the sky picture program failed (" + error + "); the sky is drawn as its gradient");
+        }
+    }
+    if (!skyPrograms[variant].id) variant = kSkyGradient;
+    const SkyProgram& p = skyPrograms[variant];
     // At the far plane: passes only where the depth is still the cleared 1.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
-    glUseProgram(skyProgram);
+    glUseProgram(p.id);
     const glm::mat4 inv = glm::inverse(viewProj);
-    glUniformMatrix4fv(skyInvViewProj, 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(skyCameraPos, 1, glm::value_ptr(list.camera.position));
-    glUniform4fv(skyTop, 1, glm::value_ptr(list.sky.top));
-    glUniform4fv(skyHorizon, 1, glm::value_ptr(list.sky.horizon));
-    glUniform4fv(skyBottom, 1, glm::value_ptr(list.sky.bottom));
-    glUniform1i(skyTextured, list.sky.texture ? 1 : 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, textureFor(list.sky.texture));
-    glUniform1i(skyTexture, 0);
+    glUniformMatrix4fv(p.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(p.cameraPos, 1, glm::value_ptr(list.camera.position));
+    if (variant == kSkyPicture) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, textureFor(list.sky.texture));
+        glUniform1i(p.texture, 0);
+    } else {
+        glUniform4fv(p.top, 1, glm::value_ptr(list.sky.top));
+        glUniform4fv(p.horizon, 1, glm::value_ptr(list.sky.horizon));
+        glUniform4fv(p.bottom, 1, glm::value_ptr(list.sky.bottom));
+    }
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     stats.drawCalls += 1;

@@ -7,16 +7,33 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/gles/renderer_impl.h"
+#include "platform/gles/shaders.h"
 
 namespace sr::gles {
+
+bool GlesRenderer::Impl::linkUiPrograms(std::string& error) {
+    for (int v : {kUiPlain, kUiTextured}) {
+        UiProgram& u = uiPrograms[v];
+        u.id = v == kUiTextured ? linkProgram(shaders::kUiVertex, shaders::kUiFragment, "ui (textured)", error,
+                                              "#define UI_TEXTURED 1\n")
+                                : linkProgram(shaders::kUiVertex, shaders::kUiFragment, "ui", error);
+        if (!u.id) return false;
+        u.screen = glGetUniformLocation(u.id, "u_screen");
+        u.texture = glGetUniformLocation(u.id, "u_texture");
+        glUseProgram(u.id);
+        if (u.texture >= 0) glUniform1i(u.texture, 0);
+    }
+    glUseProgram(0);
+    return true;
+}
 
 void GlesRenderer::Impl::addUiQuad(GLuint texture, glm::vec2 min, glm::vec2 max, glm::vec2 uvMin,
                                    glm::vec2 uvMax, glm::vec4 color, glm::vec2 centre,
                                    glm::vec2 halfSize, glm::vec4 params) {
-    if (texture == kAnyTexture) {
-        if (uiBatches.empty()) uiBatches.push_back({fontTexture, GLsizei(uiVertices.size()), 0});
-    } else if (uiBatches.empty() || uiBatches.back().texture != texture) {
-        uiBatches.push_back({texture, GLsizei(uiVertices.size()), 0});
+    const bool textured = texture != kAnyTexture;
+    if (uiBatches.empty() || uiBatches.back().textured != textured ||
+        (textured && uiBatches.back().texture != texture)) {
+        uiBatches.push_back({textured, texture, GLsizei(uiVertices.size()), 0});
     }
     const glm::vec2 corners[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
     const glm::vec2 uvs[4] = {uvMin, {uvMax.x, uvMin.y}, uvMax, {uvMin.x, uvMax.y}};
@@ -119,13 +136,20 @@ void GlesRenderer::Impl::flushUi(glm::ivec2 screen) {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
-    glUseProgram(uiProgram);
-    glUniform2f(uiScreen, float(screen.x), float(screen.y));
-    glUniform1i(uiTexture, 0);
+    for (const UiProgram& u : uiPrograms) {
+        glUseProgram(u.id);
+        glUniform2f(u.screen, float(screen.x), float(screen.y));
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(uiVao);
+    int bound = -1;
     for (const UiBatch& b : uiBatches) {
-        glBindTexture(GL_TEXTURE_2D, b.texture);
+        const int v = b.textured ? kUiTextured : kUiPlain;
+        if (v != bound) {
+            glUseProgram(uiPrograms[v].id);
+            bound = v;
+        }
+        if (b.textured) glBindTexture(GL_TEXTURE_2D, b.texture);
         glDrawArrays(GL_TRIANGLES, b.first, b.count);
         stats.drawCalls += 1;
         stats.triangles += b.count / 3;

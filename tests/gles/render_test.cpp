@@ -195,6 +195,59 @@ TEST_F(RendererTest, APointLightLightsThePlaneNearItMoreThanFarFromIt) {
     EXPECT_TRUE(gl_->renderer->warnings().empty() || gl_->renderer->warnings().back().find("per-pixel") == std::string::npos);
 }
 
+TEST_F(RendererTest, SkyShowsItsGradientOrItsPictureAndGoesBack) {
+    // Looking level: the top row sees up, the bottom row down, the middle the horizon.
+    RenderList l = blankList();
+    l.camera.drawSky = true;
+    l.camera.view = glm::lookAt(glm::vec3(0), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
+    l.camera.projection = glm::perspective(glm::radians(60.0f), float(kW) / float(kH), 0.1f, 50.0f);
+    l.sky.top = {1, 0, 0, 1};
+    l.sky.horizon = {0, 0, 0, 1};
+    l.sky.bottom = {0, 1, 0, 1};
+    const auto expectGradient = [&](const char* when) {
+        const gles::Image img = drawAndRead(l);
+        const glm::u8vec4 top = pixel(img, kW / 2, kH - 1), middle = pixel(img, kW / 2, kH / 2), bottom = pixel(img, kW / 2, 0);
+        EXPECT_TRUE(top.r > 120 && top.g < 40) << when << ": top " << int(top.r) << "," << int(top.g);
+        EXPECT_TRUE(isBlack(middle)) << when << ": the horizon is not its colour";
+        EXPECT_TRUE(bottom.g > 200 && bottom.r < 40) << when << ": bottom " << int(bottom.r) << "," << int(bottom.g);
+    };
+    expectGradient("gradient");
+    // The picture's program is linked on the first sky that has one.
+    l.sky.texture = makeChecker(2, 1, {0, 0, 255, 255}, {0, 0, 255, 255});
+    const gles::Image img = drawAndRead(l);
+    for (glm::ivec2 p : {glm::ivec2(kW / 2, kH - 1), glm::ivec2(kW / 2, kH / 2), glm::ivec2(5, 5)}) {
+        const glm::u8vec4 c = pixel(img, p.x, p.y);
+        EXPECT_TRUE(c.b > 200 && c.r < 40 && c.g < 40) << "picture at " << p.x << "," << p.y;
+    }
+    l.sky.texture = nullptr;
+    expectGradient("after the picture");
+    for (const std::string& w : gl_->renderer->warnings()) EXPECT_EQ(w.find("sky"), std::string::npos) << w;
+}
+
+TEST_F(RendererTest, UiElementsCoverEachOtherInListOrderAcrossPlainAndImageOnes) {
+    // Plain rects and images are drawn by different programs; each still covers the ones before it.
+    const auto rect = [](glm::vec2 min, glm::vec2 max, glm::vec4 color, render::TexturePtr sprite = nullptr) {
+        UiDraw u;
+        u.min = min;
+        u.max = max;
+        u.color = color;
+        u.sprite = std::move(sprite);
+        return u;
+    };
+    RenderList l = blankList();
+    l.ui.push_back(rect({20, 20}, {120, 120}, {1, 0, 0, 1}));
+    l.ui.push_back(rect({60, 60}, {160, 160}, {1, 1, 1, 1}, makeChecker(2, 1, {0, 255, 0, 255}, {0, 255, 0, 255})));
+    l.ui.push_back(rect({100, 100}, {200, 200}, {0, 0, 1, 1}));
+    const gles::Image img = drawAndRead(l);
+    const auto green = [](glm::u8vec4 c) { return c.g > 200 && c.r < 40 && c.b < 40; };
+    const auto blue = [](glm::u8vec4 c) { return c.b > 200 && c.r < 40 && c.g < 40; };
+    EXPECT_TRUE(isRed(pixel(img, 40, 40)));
+    EXPECT_TRUE(green(pixel(img, 80, 80)));
+    EXPECT_TRUE(green(pixel(img, 140, 70)));
+    EXPECT_TRUE(blue(pixel(img, 110, 110)));
+    EXPECT_TRUE(blue(pixel(img, 180, 180)));
+}
+
 TEST_F(RendererTest, MeshDrawOfAnUnknownMeshIsSkippedAndNamed) {
     RenderList l = blankList();
     l.meshes.push_back({render::BuiltinMesh::Cube, nullptr, glm::mat4(1.0f)});
