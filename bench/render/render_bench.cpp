@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <tuple>
@@ -99,6 +101,22 @@ struct TrackFrame {
         if (auto* p = sr::PlayerController::Instance.get()) p->StartMoving();
         for (int i = 0; i < 120; ++i) app.frame(1.0f / 60.0f);
         sr::buildRenderList(app.world(), list, {width, height});
+        if (std::getenv("SR_DUMP_UI")) {
+            double area = 0, shadowArea = 0;
+            for (const auto& u : list.ui) {
+                const double a = double(u.max.x - u.min.x) * double(u.max.y - u.min.y);
+                area += a;
+                if (u.shadowColor.a > 0 && u.text.empty()) shadowArea += a;
+                std::printf("ui %6.0f %6.0f %6.0f %6.0f a=%.2f sh=%.2f r=%.0f %s %s\n", u.min.x, u.min.y, u.max.x, u.max.y,
+                            u.color.a, u.shadowColor.a, u.cornerRadius, u.sprite ? "img" : "", u.text.c_str());
+            }
+            std::printf("ui area %.2f screens, shadowed %.2f; trails %zu particles %zu\n", area / (width * height),
+                        shadowArea / (width * height), list.trails.size(), list.particles.size());
+            for (const auto& t : list.trails) std::printf("trail %zu points width %.2f\n", t.points.size(), t.width);
+            int transparentCount = 0;
+            for (const auto& m : list.meshes) transparentCount += m.material && m.material->transparent;
+            std::printf("transparent meshes %d\n", transparentCount);
+        }
     }
     ~TrackFrame() {
         std::string e;
@@ -148,9 +166,10 @@ double quantile(std::vector<double> v, double q) {
 
 // The game frame and the bare draw of the same meshes, interleaved in each iteration and taking
 // turns at going first, so a busy machine and the driver's caches weigh on both alike. The
-// counters are medians over the iterations: game_ms, bare_ms, their ratio, and the spread of the
-// per-iteration ratio (ratio_p10, ratio_p90). Set SR_BENCH_SHOT to a path prefix to write both
-// pictures (prefix + "game.png", "bare.png") once.
+// counters are medians over the iterations: game_ms, bare_ms, their ratio, the spread of the
+// per-iteration ratio (ratio_p10, ratio_p90), and cpu_ratio, the same for the CPU time. Set
+// SR_BENCH_SHOT to a path prefix to write both pictures (prefix + "game.png", "bare.png") once;
+// SR_DUMP_UI=1 prints the frame's UI elements and effects.
 void gameScene(benchmark::State& state, Without part) {
     const int width = int(state.range(0)), height = int(state.range(1));
     Context& c = context(4, width, height);
@@ -162,11 +181,19 @@ void gameScene(benchmark::State& state, Without part) {
     const sr::render::RenderList list = withoutPart(track.list, part);
     sr::bench::BareDraw bare;
     using clock = std::chrono::steady_clock;
-    const auto timed = [](auto&& draw) {
+    // Wall time, and the CPU time of every thread of the process (the driver's rasterising
+    // threads included): the second is the work done, which a busy machine stretches less.
+    double cpuSeconds = 0.0;
+    const auto timed = [&cpuSeconds](auto&& draw) {
+        timespec c0{}, c1{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
         const auto t0 = clock::now();
         draw();
         glFinish();
-        return std::chrono::duration<double>(clock::now() - t0).count();
+        const double wall = std::chrono::duration<double>(clock::now() - t0).count();
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+        cpuSeconds = double(c1.tv_sec - c0.tv_sec) + 1e-9 * double(c1.tv_nsec - c0.tv_nsec);
+        return wall;
     };
     const auto drawGame = [&] { c.renderer->draw(list); };
     const auto drawBare = [&] { bare.draw(track.list); };
@@ -182,22 +209,28 @@ void gameScene(benchmark::State& state, Without part) {
         timed(drawBare);
         c.renderer->screenshot(std::string(shot) + "bare.png", e);
     }
-    std::vector<double> games, bares, ratios;
+    std::vector<double> games, bares, ratios, gameCpus, bareCpus;
     bool gameFirst = true;
     for (auto _ : state) {
-        double game, bareTime;
+        double game, bareTime, gameCpu, bareCpu;
         if (gameFirst) {
             game = timed(drawGame);
+            gameCpu = cpuSeconds;
             bareTime = timed(drawBare);
+            bareCpu = cpuSeconds;
         } else {
             bareTime = timed(drawBare);
+            bareCpu = cpuSeconds;
             game = timed(drawGame);
+            gameCpu = cpuSeconds;
         }
         gameFirst = !gameFirst;
         c.window->swap();
         games.push_back(game);
         bares.push_back(bareTime);
         ratios.push_back(game / bareTime);
+        gameCpus.push_back(gameCpu);
+        bareCpus.push_back(bareCpu);
         state.SetIterationTime(game);
     }
     const sr::render::RenderStats stats = c.renderer->lastStats();
@@ -207,6 +240,8 @@ void gameScene(benchmark::State& state, Without part) {
     state.counters["ratio"] = bareMs > 0.0 ? gameMs / bareMs : 0.0;
     state.counters["ratio_p10"] = quantile(ratios, 0.1);
     state.counters["ratio_p90"] = quantile(ratios, 0.9);
+    const double bareCpu = median(bareCpus);
+    state.counters["cpu_ratio"] = bareCpu > 0.0 ? median(gameCpus) / bareCpu : 0.0;
     state.counters["mesh_draws"] = double(list.meshes.size());
     state.counters["culled"] = stats.culled;
     state.counters["draw_calls"] = stats.drawCalls;

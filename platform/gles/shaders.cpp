@@ -126,42 +126,52 @@ void main() {
 }
 )";
 
-// One triangle that covers the screen; the gradient follows the view ray's height, so the horizon
-// stays where the camera sees it. The ray to the far plane is affine across the screen, so the
-// vertices work it out and the rasteriser interpolates it exactly. With SKY_TEXTURE the sky is a
-// picture instead (its own build: no sample in the gradient's pixels).
+// The sky at the far plane, behind everything. Its gradient follows the view ray's height, so the
+// horizon stays where the camera sees it. The gradient is worked out at the corners of a grid of
+// SKY_COLUMNS x SKY_ROWS cells over the screen and interpolated between them (within half a step
+// of 8-bit colour of the per-pixel result), which leaves the pixels nothing to work out. With
+// SKY_TEXTURE the sky is a picture on one screen-covering triangle instead.
 const char* const kSkyVertex = R"(
 uniform mat4 u_inverseViewProj;
 uniform vec3 u_cameraPos;
+#ifdef SKY_TEXTURE
 out vec2 v_ndc;
-out vec3 v_ray;
 void main() {
     vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
     v_ndc = p;
-    vec4 far = u_inverseViewProj * vec4(p, 1.0, 1.0);
-    v_ray = far.xyz / far.w - u_cameraPos;
     gl_Position = vec4(p, 1.0, 1.0);
 }
-)";
-
-const char* const kSkyFragment = R"(
-precision highp float;
-in vec2 v_ndc;
-in vec3 v_ray;
-out vec4 o_color;
-#ifdef SKY_TEXTURE
-uniform sampler2D u_texture;
-void main() { o_color = vec4(texture(u_texture, v_ndc * 0.5 + 0.5).rgb, 1.0); }
 #else
 uniform vec4 u_top;
 uniform vec4 u_horizon;
 uniform vec4 u_bottom;
+out vec3 v_color;
 void main() {
-    float h = v_ray.y * inversesqrt(dot(v_ray, v_ray));
-    vec3 c = h >= 0.0 ? mix(u_horizon.rgb, u_top.rgb, pow(smoothstep(0.0, 0.9, h), 0.7))
-                      : mix(u_horizon.rgb, u_bottom.rgb, smoothstep(0.0, 0.35, -h));
-    o_color = vec4(c, 1.0);
+    // Six vertices a cell: (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
+    int cell = gl_VertexID / 6, corner = gl_VertexID - cell * 6;
+    ivec2 at = ivec2(cell % SKY_COLUMNS, cell / SKY_COLUMNS);
+    at += ivec2(corner == 1 || corner == 2 || corner == 4 ? 1 : 0, corner == 2 || corner == 4 || corner == 5 ? 1 : 0);
+    vec2 p = vec2(at) / vec2(SKY_COLUMNS, SKY_ROWS) * 2.0 - 1.0;
+    vec4 far = u_inverseViewProj * vec4(p, 1.0, 1.0);
+    vec3 ray = far.xyz / far.w - u_cameraPos;
+    float h = ray.y * inversesqrt(dot(ray, ray));
+    v_color = h >= 0.0 ? mix(u_horizon.rgb, u_top.rgb, pow(smoothstep(0.0, 0.9, h), 0.7))
+                       : mix(u_horizon.rgb, u_bottom.rgb, smoothstep(0.0, 0.35, -h));
+    gl_Position = vec4(p, 1.0, 1.0);
 }
+#endif
+)";
+
+const char* const kSkyFragment = R"(
+precision highp float;
+out vec4 o_color;
+#ifdef SKY_TEXTURE
+in vec2 v_ndc;
+uniform sampler2D u_texture;
+void main() { o_color = vec4(texture(u_texture, v_ndc * 0.5 + 0.5).rgb, 1.0); }
+#else
+in vec3 v_color;
+void main() { o_color = vec4(v_color, 1.0); }
 #endif
 )";
 
@@ -229,14 +239,19 @@ layout(location = 3) in vec4 a_rect;
 layout(location = 4) in vec4 a_params;
 uniform vec2 u_screen;
 out vec2 v_uv;
-out vec4 v_color;
 out vec4 v_rect;
-out vec4 v_params;
+// The same at every corner of a quad: not interpolated.
+flat out vec4 v_color;
+flat out vec4 v_params;
+flat out vec3 v_fill;  // the radial fill's edge (x, y from the centre) and whether it passes half way
 void main() {
     v_uv = a_uv;
     v_color = a_color;
     v_rect = a_rect;
     v_params = a_params;
+    // No radial fill is a full turn.
+    float turn = min(a_params.z, 1.0) * 6.2831853;
+    v_fill = vec3(sin(turn), cos(turn), turn > 3.1415927 ? 1.0 : 0.0);
     gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -244,9 +259,10 @@ void main() {
 const char* const kUiFragment = R"(
 precision highp float;
 in vec2 v_uv;
-in vec4 v_color;
 in vec4 v_rect;
-in vec4 v_params;
+flat in vec4 v_color;
+flat in vec4 v_params;
+flat in vec3 v_fill;
 #ifdef UI_TEXTURED
 uniform sampler2D u_texture;
 #endif
@@ -269,12 +285,11 @@ void main() {
 #else
     c.a *= v_params.y < 2.5 ? 1.0 - smoothstep(-v_params.w, v_params.w, d) : clamp(0.5 - d, 0.0, 1.0);
 #endif
-    if (v_params.z <= 1.0) {
-        // Radial fill from twelve o'clock, clockwise.
-        float a = atan(v_rect.x, v_rect.y);
-        if (a < 0.0) a += 6.2831853;
-        if (a > v_params.z * 6.2831853) discard;
-    }
+    // Radial fill from twelve o'clock, clockwise: kept when on the right half and before the
+    // edge (a fill up to half a turn), or on either (more than half).
+    bool right = v_rect.x >= 0.0;
+    bool before = v_rect.y * v_fill.x - v_rect.x * v_fill.y >= 0.0;
+    if (v_fill.z > 0.5 ? !(right || before) : !(right && before)) discard;
     if (c.a <= 0.002) discard;
     o_color = c;
 }

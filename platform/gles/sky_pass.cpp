@@ -1,5 +1,5 @@
-// The sky: one screen-covering triangle at the far plane, drawn after the opaque meshes with the
-// depth test, so it shades only the pixels no mesh covered.
+// The sky: a screen-covering grid at the far plane, drawn after the opaque meshes with the depth
+// test, so it colours only the pixels no mesh covered.
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -8,11 +8,20 @@
 
 namespace sr::gles {
 
+namespace {
+
+// The gradient's grid (see the sky shader): fine enough that it matches the per-pixel gradient to
+// within half a step of 8-bit colour.
+constexpr int kSkyColumns = 8, kSkyRows = 32;
+constexpr const char* kSkyGridDefines = "#define SKY_COLUMNS 8\n#define SKY_ROWS 32\n";
+
+}  // namespace
+
 bool GlesRenderer::Impl::linkSkyProgram(int v, std::string& error) {
     SkyProgram& p = skyPrograms[v];
     p.id = v == kSkyPicture
                ? linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky (picture)", error, "#define SKY_TEXTURE 1\n")
-               : linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error);
+               : linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error, kSkyGridDefines);
     if (!p.id) return false;
     auto loc = [&p](const char* n) { return glGetUniformLocation(p.id, n); };
     p.invViewProj = loc("u_inverseViewProj");
@@ -54,9 +63,10 @@ void GlesRenderer::Impl::drawSky(const RenderList& list, const glm::mat4& viewPr
         glUniform4fv(p.bottom, 1, glm::value_ptr(list.sky.bottom));
     }
     glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    const int triangles = variant == kSkyPicture ? 1 : 2 * kSkyColumns * kSkyRows;
+    glDrawArrays(GL_TRIANGLES, 0, variant == kSkyPicture ? 3 : 3 * triangles);
     stats.drawCalls += 1;
-    stats.triangles += 1;
+    stats.triangles += triangles;
     glDepthMask(GL_TRUE);
 }
 

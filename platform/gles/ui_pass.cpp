@@ -1,5 +1,5 @@
 // The UI canvas and the development overlay: rects, images and text as quads in screen pixels,
-// batched by texture, drawn last without depth.
+// in runs by program (plain or textured) and texture, drawn last without depth.
 
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +44,8 @@ void GlesRenderer::Impl::addUiQuad(GLuint texture, glm::vec2 min, glm::vec2 max,
 
 void GlesRenderer::Impl::addUiElement(const render::UiDraw& ui) {
     if (ui.max.x <= ui.min.x || ui.max.y <= ui.min.y) return;
+    // A clear element (a full-screen tap catcher, say) would cost a blended pass for no pixel.
+    if (ui.color.a <= 0.0f && ui.shadowColor.a <= 0.0f) return;
     if (!ui.text.empty()) {
         float size = ui.fontSize;
         if (ui.shrinkToFit) {
