@@ -104,6 +104,7 @@ void Impl::bodyDisabled(RigidBody& rb) {
             // Its colliders become static or join a body further up, at the next sync; they keep
             // their ids, so touching pairs carry on.
             if (r->object) {
+                dropStaleAabb(r->object.get());
                 dynamics->removeCollisionObject(r->object.get());
                 r->object.reset();
             }
@@ -328,6 +329,7 @@ void Impl::buildCollider(ColliderRec& r) {
 
 void Impl::unbuildCollider(ColliderRec& r) {
     if (r.object) {
+        dropStaleAabb(r.object.get());
         dynamics->removeCollisionObject(r.object.get());
         r.object.reset();
     } else if (r.body) {
@@ -348,6 +350,7 @@ void Impl::unbuildBody(BodyRec& b) {
         // A joint must not outlive a Bullet body it points at; it is made again before the step.
         for (JointRec& j : joints)
             if (j.constraint && (j.a == b.body.get() || j.b == b.body.get())) dropJoint(j);
+        dropStaleAabb(b.body.get());
         dynamics->removeRigidBody(b.body.get());
         b.body.reset();
     }

@@ -46,6 +46,7 @@ struct ColliderRec {
     int layer = 0;
     bool trigger = false;
     bool movedStatic = false;
+    bool aabbStale = false;  // moved for a query, bounds not yet in the broadphase
     // Ancestors from the parent up to the owning body's object (or the root), to notice re-parenting.
     std::array<Transform*, kChainMax> chain{};
     int chainLen = 0;
@@ -69,6 +70,7 @@ struct BodyRec {
     int depth = 0;
     int layer = 0;
     glm::vec3 stepVelocity{0.0f};
+    bool aabbStale = false;  // moved for a query, bounds not yet in the broadphase
     bool awakeInStep = true;  // simulated and awake when the step began (or not simulated)  // at the start of the step, carried motion included
     // A lone collider off the object's origin: the Bullet body sits at the collider's centre
     // (its centre of mass) instead of holding a compound shape, which would cost a heap
@@ -148,7 +150,11 @@ public:
 
     // --- the step ---
     void scan(World& world);
-    void sync();
+    // For a query, the broadphase bounds of what moved wait for the next step (the query tests
+    // those objects itself); otherwise every bound is brought up to date, in the order things
+    // moved, which is the order in which their new pairs are made.
+    enum class SyncFor : uint8_t { Query, Full };
+    void sync(SyncFor why = SyncFor::Full);
     void syncBody(BodyRec& b);
     void syncCollider(ColliderRec& r);
     // The records on each watched transform: sync visits only the transforms that moved.
@@ -156,6 +162,10 @@ public:
     void unwatchRec(Transform* t, BodyRec* b, ColliderRec* r);
     void step(float dt);
     void writeBack();
+    // Bounds of moved objects, by why the sync runs (see SyncFor).
+    void refreshAabb(btCollisionObject* o);
+    void flushStaleAabbs();
+    void dropStaleAabb(btCollisionObject* o);  // the object leaves the world
     void collectContacts(float dt);
     void dispatch();
 
@@ -182,6 +192,8 @@ public:
     TransformWatch moves;
     std::vector<Transform*> movedNow;  // the moves being synced (kept for its storage)
     std::vector<Watched*> movedRecs;
+    SyncFor syncFor = SyncFor::Full;
+    std::vector<btCollisionObject*> staleAabbs;  // moved for a query since the last step
     std::unordered_map<const Transform*, Watched> watched;
     // Entries of transforms no longer watched, reused for the next: colliders switching on and
     // off during play (pickups, a magnet's pull volume) allocate nothing.
@@ -235,6 +247,11 @@ inline btVector3 toBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
 inline glm::vec3 toGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
 inline btQuaternion toBt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 inline glm::quat toGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+
+inline bool& aabbStaleOf(const btCollisionObject* o) {
+    if (o->getUserIndex() == kBodyObject) return static_cast<BodyRec*>(o->getUserPointer())->aabbStale;
+    return static_cast<ColliderRec*>(o->getUserPointer())->aabbStale;
+}
 
 // Poses shared by building bodies and keeping them in step.
 inline int depthOf(const Transform& t) {

@@ -16,13 +16,18 @@ namespace {
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     RayCallback(const btVector3& from, const btVector3& to, const Impl& impl, LayerMask mask, bool triggers)
         : ClosestRayResultCallback(from, to), impl(impl), mask(mask), triggers(triggers) {}
+    // Objects moved since the step keep their old bounds in the broadphase: the query tests them
+    // itself (see raycast), so the broadphase walk passes them by.
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return wanted(o) && !aabbStaleOf(o);
+    }
+    bool wanted(const btCollisionObject* o) const {
         if (o->getUserIndex() == kColliderObject) {
             auto* r = static_cast<const ColliderRec*>(o->getUserPointer());
             return mask.contains(r->layer) && (triggers || !r->trigger);
         }
-        return o->getUserIndex() == kBodyObject && proxy->m_collisionFilterMask != 0;
+        return o->getUserIndex() == kBodyObject && o->getBroadphaseHandle()->m_collisionFilterMask != 0;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& rr, bool normalInWorldSpace) override {
         int child = rr.m_localShapeInfo ? rr.m_localShapeInfo->m_triangleIndex : -1;
@@ -50,7 +55,7 @@ ColliderRec* Impl::colliderOf(const btCollisionObject* o, int child) const {
 
 bool Impl::raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask mask, RaycastHit& hit,
                    QueryTriggers triggers) {
-    sync();
+    sync(SyncFor::Query);
     const float len = glm::length(dir);
     if (!(len > 0.0f) || !(maxDistance > 0.0f) || std::isnan(maxDistance)) return false;
     dir /= len;
@@ -60,6 +65,12 @@ bool Impl::raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask
         // enough for its hit fraction to be precise.
         btVector3 lo, hi;
         broadphase->getBroadphaseAabb(lo, hi);
+        for (const btCollisionObject* o : staleAabbs) {
+            btVector3 a, b;
+            o->getCollisionShape()->getAabb(o->getWorldTransform(), a, b);
+            lo.setMin(a);
+            hi.setMax(b);
+        }
         float tNear = 0.0f, tFar = 1e30f;
         for (int a = 0; a < 3; ++a) {
             const float o = origin[a], d = dir[a];
@@ -80,6 +91,25 @@ bool Impl::raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask
     RayCallback cb(from, to, *this, mask, triggers == QueryTriggers::Collide);
     cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     dynamics->rayTest(from, to, cb);
+    if (!staleAabbs.empty()) {
+        // What moved since the step (a stack carried along, say), at its pose now: cheaper than
+        // refitting the broadphase for each, which the next step does anyway.
+        const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
+        const btVector3 dir3 = to - from;
+        const btVector3 inv(dir3.x() == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir3.x(),
+                            dir3.y() == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir3.y(),
+                            dir3.z() == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir3.z());
+        const unsigned sign[3] = {inv.x() < 0, inv.y() < 0, inv.z() < 0};
+        for (btCollisionObject* o : staleAabbs) {
+            if (cb.m_closestHitFraction == 0) break;
+            if (!cb.wanted(o)) continue;
+            btVector3 bounds[2];
+            o->getCollisionShape()->getAabb(o->getWorldTransform(), bounds[0], bounds[1]);
+            btScalar lambda = cb.m_closestHitFraction;
+            if (!btRayAabb2(from, inv, sign, bounds, lambda, 0, cb.m_closestHitFraction)) continue;
+            btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+        }
+    }
     if (!cb.hasHit() || !cb.hitRec) return false;
     hit.collider = cb.hitRec->comp;
     hit.point = toGlm(cb.m_hitPointWorld);

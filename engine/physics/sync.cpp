@@ -44,12 +44,46 @@ void Impl::unwatchRec(Transform* t, BodyRec* b, ColliderRec* r) {
     t->unwatch();
 }
 
-void Impl::sync() {
+void Impl::refreshAabb(btCollisionObject* o) {
+    if (syncFor == SyncFor::Full) {
+        dynamics->updateSingleAabb(o);
+        return;
+    }
+    bool& stale = aabbStaleOf(o);
+    if (!stale) {
+        stale = true;
+        staleAabbs.push_back(o);
+    }
+}
+
+void Impl::flushStaleAabbs() {
+    // Moved for a query: their bounds now (those moved again since were updated just before).
+    for (btCollisionObject* o : staleAabbs) {
+        bool& stale = aabbStaleOf(o);
+        if (!stale) continue;
+        stale = false;
+        dynamics->updateSingleAabb(o);
+    }
+    staleAabbs.clear();
+}
+
+void Impl::dropStaleAabb(btCollisionObject* o) {
+    bool& stale = aabbStaleOf(o);
+    if (!stale) return;
+    stale = false;
+    std::erase(staleAabbs, o);
+}
+
+void Impl::sync(SyncFor why) {
     if (!scanned && world) scan(*world);
+    syncFor = why;
     processStructure();
     // Only what moved (or changed layer) since the last sync: a level's static tiles and
     // triggers cost nothing here while they stay put.
-    if (moves.moved.empty()) return;
+    if (moves.moved.empty()) {
+        if (why != SyncFor::Query) flushStaleAabbs();
+        return;
+    }
     std::swap(movedNow, moves.moved);
     movedRecs.clear();
     for (Transform* t : movedNow) {
@@ -65,6 +99,7 @@ void Impl::sync() {
         for (size_t i = 0; i < w->colliders.size(); ++i) syncCollider(*w->colliders[i]);
     movedRecs.clear();
     if (structureDirty) processStructure();
+    if (why != SyncFor::Query) flushStaleAabbs();
 }
 
 void Impl::syncBody(BodyRec& rec) {
@@ -96,7 +131,7 @@ void Impl::syncBody(BodyRec& rec) {
         body->setCenterOfMassTransform(pose);
         body->activate(true);
     }
-    dynamics->updateSingleAabb(body);
+    refreshAabb(body);
 }
 
 void Impl::syncCollider(ColliderRec& rec) {
@@ -123,7 +158,7 @@ void Impl::syncCollider(ColliderRec& rec) {
             r->movedStatic = true;
             r->object->setActivationState(ACTIVE_TAG);
         }
-        dynamics->updateSingleAabb(r->object.get());
+        refreshAabb(r->object.get());
     } else if (r->body && r->body->ownShape && r->childIndex >= 0 &&
                &r->comp->gameObject() != &r->body->comp->gameObject()) {
         auto* compound = static_cast<btCompoundShape*>(r->body->ownShape.get());
@@ -133,7 +168,7 @@ void Impl::syncCollider(ColliderRec& rec) {
         if (!nearlySame(rel, compound->getChildTransform(r->childIndex))) {
             compound->updateChildTransform(r->childIndex, rel, true);
             r->body->body->activate(true);
-            dynamics->updateSingleAabb(r->body->body.get());
+            refreshAabb(r->body->body.get());
         }
     }
 }

@@ -103,5 +103,80 @@ INSTANTIATE_TEST_SUITE_P(
                       ReachCase{"zeroDirection", {0, 10, 0}, {0, 0, 0}, INFINITY, false, 0.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct MovedCase {
+    const char* name;
+    enum What { Stack, Static, StackThenGone } what;
+    float holderX;  // where the stack stands at the step
+    glm::vec3 to;  // where it moves, without a step in between
+    glm::vec3 from;  // the ray's start, straight down
+    float maxDistance;
+    const char* expectHit;  // null: no hit
+    float distance;
+    friend void PrintTo(const MovedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RayAfterMove : public PhysicsScene, public ::testing::WithParamInterface<MovedCase> {};
+
+// What moved since the step (a stack of dynamic cubes carried by a kinematic holder, a static
+// box moved by game code) is found where it is now, not where the step left it; rays before and
+// after the next step agree.
+TEST_P(RayAfterMove, FindsWhatMovedSinceTheStepWhereItIsNow) {
+    const MovedCase& k = GetParam();
+    box("Ground", glm::vec3(0, -0.5f, 0), glm::vec3(40, 1, 40), kGround);
+    GameObject* holder = object("Holder", glm::vec3(k.holderX, 0, 0), kPlayer);
+    body(holder, /*kinematic*/ true);
+    for (int i = 0; i < 3; ++i) {
+        GameObject* cube = box("Cube" + std::to_string(i), glm::vec3(0, 0.5f + float(i), 0), glm::vec3(1), kCube,
+                               &holder->transform());
+        body(cube, false, RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ |
+                              RigidbodyConstraints::FreezeRotation);
+    }
+    GameObject* block = box("Block", glm::vec3(-6, 0.5f, 0), glm::vec3(1), kObstacle);
+    frames(2);
+
+    if (k.what == MovedCase::Static) block->transform().setPosition(k.to);
+    else holder->transform().setPosition(k.to);
+    const LayerMask mask = maskOf({kGround, kCube, kObstacle});
+    const glm::vec3 from = k.from;
+    RaycastHit hit;
+    auto check = [&](const char* when) {
+        const bool got = physics.raycast(from, glm::vec3(0, -1, 0), k.maxDistance, mask, hit);
+        if (!k.expectHit) {
+            EXPECT_FALSE(got) << when << ": hit " << (got ? hit.collider->gameObject().name() : "");
+            return;
+        }
+        ASSERT_TRUE(got) << when;
+        EXPECT_EQ(hit.collider->gameObject().name(), k.expectHit) << when;
+        EXPECT_NEAR(hit.distance, k.distance, 2e-2f) << when;
+    };
+    check("before the step");
+    if (k.what == MovedCase::StackThenGone) {
+        // Moved for the ray, then out of the world before the step: nothing of it is left behind.
+        for (int i = 0; i < 3; ++i) holder->transform().child(size_t(i))->gameObject().getComponent<RigidBody>()->setEnabled(false);
+        for (int i = 0; i < 3; ++i) holder->transform().child(size_t(i))->gameObject().getComponent<Collider>()->setEnabled(false);
+        frames(1);
+        EXPECT_TRUE(physics.raycast(from, glm::vec3(0, -1, 0), k.maxDistance, mask, hit));
+        EXPECT_EQ(hit.collider->gameObject().name(), "Ground");
+        return;
+    }
+    // The step must not move the answer (the stack's cubes rest on the ground).
+    physics.syncTransforms();
+    check("after syncing");
+    frames(1);
+    check("after the step");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, RayAfterMove,
+    ::testing::Values(
+        MovedCase{"stackIntoTheRay", MovedCase::Stack, 6, {0, 0, 0}, {0, 10, 0}, 20.0f, "Cube2", 7.0f},
+        MovedCase{"stackOutOfTheRay", MovedCase::Stack, 0, {12, 0, 0}, {0, 10, 0}, 20.0f, "Ground", 10.0f},
+        MovedCase{"staticIntoTheRay", MovedCase::Static, 6, {0, 0.5f, 0}, {0, 10, 0}, 20.0f, "Block", 9.0f},
+        MovedCase{"stackPastTheRaysEnd", MovedCase::Stack, 6, {0, 0, 0}, {0, 10, 0}, 6.5f, nullptr, 0.0f},
+        // Beyond everything the step left: an unlimited ray is clipped to the bounds of the world.
+        MovedCase{"staticFarBeyondTheWorld", MovedCase::Static, 6, {500, 0.5f, 0}, {500, 10, 0}, INFINITY, "Block", 9.0f},
+        MovedCase{"stackThenGone", MovedCase::StackThenGone, 6, {0, 0, 0}, {0, 10, 0}, 20.0f, "Cube2", 7.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace sr::test
