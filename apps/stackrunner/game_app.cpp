@@ -81,6 +81,7 @@ GameApp::~GameApp() {
 }
 
 bool GameApp::start(const Options& options, std::string& error) {
+    startTimes_.begin("content");
     options_ = options;
     std::string contentDir = options.contentDir.empty() ? defaultContentDir() : options.contentDir;
     if (!options.contentDir.empty() && !fs::is_directory(options.contentDir)) {
@@ -252,7 +253,7 @@ bool GameApp::start(const Options& options, std::string& error) {
         if (!recorder_->open(options.recordFile, setup, error)) return false;
         world_->input().setTap(recorder_.get());
     }
-    startTimes_.mark("content");
+    startTimes_.end("content");
     return true;
 }
 
@@ -282,6 +283,7 @@ void GameApp::setStick(float x) {
 }
 
 void GameApp::frame(float dt) {
+    if (frames_ == 0) startTimes_.begin("first_frame");
     const uint64_t allocsBefore = allocationCount();
     const bool counted = world_->clock().time >= 1.0;
     inFrame_ = true;
@@ -321,7 +323,7 @@ void GameApp::frame(float dt) {
     ++frames_;
     if (frames_ == 1) {
         if (finishFirstFrame_) finishFirstFrame_();
-        startTimes_.mark("first_frame");
+        startTimes_.end("first_frame");
     }
     if (counted) {
         const uint64_t allocs = allocationCount() - allocsBefore;

@@ -79,9 +79,9 @@ public:
     // The last frame's figures from the renderer, for the report.
     void setRenderStats(const render::RenderStats& stats) { renderStats_ = stats; hasRenderStats_ = true; }
 
-    // The cold start's phases: the program marks its own (window, renderer) before start(),
-    // which marks "content"; the first frame marks "first_frame" once `finishFirstFrame` (the
-    // GPU's part, when something draws) has run.
+    // The cold start's phases: the program times its own (window, renderer) and merges them in;
+    // start() times "content" and the first frame "first_frame", which ends once
+    // `finishFirstFrame` (the GPU's part, when something draws) has run.
     StartTimes& startTimes() { return startTimes_; }
     void setFirstFrameFinish(std::function<void()> finish) { finishFirstFrame_ = std::move(finish); }
 

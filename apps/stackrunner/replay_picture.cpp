@@ -26,15 +26,17 @@ int runReplayPicture(const Options& options) {
         config.height = o.height;
         config.offscreen = true;
         StartTimes start;
+        start.begin("window");
         auto window = platform::Window::create(config, error);
         if (!window) return void(std::cerr << "stackrunner: cannot open the offscreen surface: " << error << "\n");
-        start.mark("window");
+        start.end("window");
+        start.begin("renderer");
         auto renderer = gles::GlesRenderer::create(error);
         if (!renderer) return void(std::cerr << "stackrunner: cannot start the renderer: " << error << "\n");
         renderer->setFramesInFlight(0);  // each frame finished: the first one's time holds the GPU's part
-        start.mark("renderer");
+        start.end("renderer");
         GameApp app;
-        app.startTimes() = start;
+        app.startTimes().merge(start);
         app.playReplay(&replay);
         if (!app.start(o, error)) {
             std::cerr << "stackrunner: " << error << (error.empty() || error.back() == '\n' ? "" : "\n");

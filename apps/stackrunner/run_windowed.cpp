@@ -6,12 +6,16 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <iostream>
+#include <system_error>
 
 #include "apps/stackrunner/game_app.h"
 #include "apps/stackrunner/run_modes.h"
 #include "apps/stackrunner/scene_renderer.h"
 #include "engine/core/log.h"
+#include "platform/gles/font_atlas.h"
 #include "platform/gles/gles_renderer.h"
 #include "platform/gles/image_io.h"
 #include "platform/sdl/desktop_settings.h"
@@ -49,6 +53,16 @@ void setWindowIcon(platform::Window& window, const std::filesystem::path& conten
     window.setIcon(icon.width, icon.height, rows);
 }
 
+// Runs `job` on a thread of its own, or here when it is waited for where no thread can be had.
+template <class Job>
+auto aside(Job job) -> std::future<decltype(job())> {
+    try {
+        return std::async(std::launch::async, job);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, job);
+    }
+}
+
 }  // namespace
 
 int runWindowed(const Options& options) {
@@ -83,9 +97,30 @@ int runWindowed(const Options& options) {
     }
     // A screenshot is one exact picture: no window needed, and no smoothing that varies by driver.
     if (shooting || options.headless) config.offscreen = true;
+    platform::Window::prepare(config);  // before the threads below: it writes the environment
+
+    // Making the GL context is most of the driver's own start: meanwhile the game's content
+    // loads and the font atlas is packed, each on a thread of its own. The content starts at the
+    // size asked for; the window's drawable size (a display may be smaller, or denser) replaces
+    // it before the first frame, as a resize would.
+    Options o = options;
+    o.width = config.width;
+    o.height = config.height;
+    // The game goes before the renderer and the window, as it always has.
+    std::unique_ptr<platform::Window> window;
+    std::unique_ptr<gles::GlesRenderer> renderer;
+    GameApp app;
+    std::string contentError;
+    gles::RendererOptions drawing;
+    gles::FontAtlas font;
+    std::string fontError;  // a font that fails is loaded again by the renderer, which says why
+    auto fontJob = aside([&] { font.load(drawing.fontPath, drawing.boldFontPath, fontError); });
+    auto contentJob = aside([&] { return app.start(o, contentError); });
+
     std::string error;
     StartTimes start;
-    auto window = platform::Window::create(config, error);
+    start.begin("window");
+    window = platform::Window::create(config, error);
     if (!window) {
         std::cerr << "stackrunner: cannot open the window: " << error << "\n";
         return 2;
@@ -96,8 +131,11 @@ int runWindowed(const Options& options) {
                      "use --headless, --screenshot FILE.png --frames N, or scripts/xvfb-run-game.sh\n";
         return 2;
     }
-    start.mark("window");
-    auto renderer = gles::GlesRenderer::create(error);
+    start.end("window");
+    start.begin("renderer");
+    fontJob.get();
+    drawing.font = &font;
+    renderer = gles::GlesRenderer::create(error, drawing);
     if (!renderer) {
         std::cerr << "stackrunner: cannot start the renderer: " << error << "\n";
         return 2;
@@ -107,20 +145,17 @@ int runWindowed(const Options& options) {
     // which also puts the GPU's part into the frame's time.
     if (window->offscreen()) renderer->setFramesInFlight(0);
     renderer->setOverlayVisible(options.overlay);
+    start.end("renderer");
 
-    Options o = options;
-    glm::ivec2 size = window->drawableSize();
-    o.width = size.x;
-    o.height = size.y;
-    start.mark("renderer");
-    GameApp app;
-    app.startTimes() = start;
-    gles::GlesRenderer& drawer = *renderer;
-    app.setFirstFrameFinish([&drawer] { drawer.finish(); });
-    if (!app.start(o, error)) {
-        std::cerr << "stackrunner: " << error << (error.empty() || error.back() == '\n' ? "" : "\n");
+    if (!contentJob.get()) {
+        std::cerr << "stackrunner: " << contentError << (contentError.empty() || contentError.back() == '\n' ? "" : "\n");
         return 2;
     }
+    app.startTimes().merge(start);
+    const glm::ivec2 size = window->drawableSize();
+    if (size != glm::ivec2(o.width, o.height)) app.world().input().setScreenSize(size.x, size.y);
+    gles::GlesRenderer& drawer = *renderer;
+    app.setFirstFrameFinish([&drawer] { drawer.finish(); });
     if (keepSettings) app.setMuted(kept.muted, false);
     if (!window->offscreen()) setWindowIcon(*window, app.content().root());
     SceneRenderer sceneRenderer(*renderer);

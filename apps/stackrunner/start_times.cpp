@@ -4,30 +4,56 @@
 
 namespace sr::app {
 
-void StartTimes::mark(std::string phase) {
-    if (has(phase)) return;
-    marks_.push_back({std::move(phase), platform::sinceProcessStart()});
+StartTimes::Phase* StartTimes::find(const std::string& phase) {
+    for (Phase& p : phases_)
+        if (p.name == phase) return &p;
+    return nullptr;
 }
 
 bool StartTimes::has(const std::string& phase) const {
-    return std::any_of(marks_.begin(), marks_.end(), [&](const Mark& m) { return m.phase == phase; });
+    return std::any_of(phases_.begin(), phases_.end(), [&](const Phase& p) { return p.name == phase && p.ended; });
+}
+
+void StartTimes::begin(const std::string& phase) {
+    if (find(phase)) return;
+    phases_.push_back({phase, platform::sinceProcessStart(), {}, false});
+}
+
+void StartTimes::end(const std::string& phase) {
+    const platform::StartSample now = platform::sinceProcessStart();
+    Phase* p = find(phase);
+    if (p && p->ended) return;
+    if (!p) {
+        platform::StartSample from = platform::mainEntry();
+        for (const Phase& q : phases_)
+            if (q.ended && q.to.ms > from.ms) from = q.to;
+        phases_.push_back({phase, from, {}, false});
+        p = &phases_.back();
+    }
+    p->to = now;
+    p->ended = true;
+}
+
+void StartTimes::merge(const StartTimes& other) {
+    for (const Phase& p : other.phases_)
+        if (!find(p.name)) phases_.push_back(p);
 }
 
 nlohmann::json StartTimes::report() const {
     if (!has("first_frame")) return nullptr;
-    nlohmann::json phases = nlohmann::json::array();
-    platform::StartSample prev;
-    auto add = [&](const std::string& name, const platform::StartSample& at) {
-        phases.push_back({{"phase", name}, {"ms", at.ms - prev.ms}, {"cpu_ms", at.cpuMs - prev.cpuMs}});
-        prev = at;
-    };
-    add("before_main", platform::mainEntry());
+    std::vector<Phase> phases;
+    phases.push_back({"before_main", {}, platform::mainEntry(), true});
+    for (const Phase& p : phases_)
+        if (p.ended) phases.push_back(p);
+    std::stable_sort(phases.begin(), phases.end(), [](const Phase& a, const Phase& b) { return a.from.ms < b.from.ms; });
+    nlohmann::json list = nlohmann::json::array();
     nlohmann::json r;
-    for (const Mark& m : marks_) {
-        add(m.phase, m.at);
-        if (m.phase == "first_frame") r = {{"first_frame_ms", m.at.ms}, {"first_frame_cpu_ms", m.at.cpuMs}};
+    for (const Phase& p : phases) {
+        list.push_back({{"phase", p.name}, {"from_ms", p.from.ms}, {"ms", p.to.ms - p.from.ms},
+                        {"cpu_ms", p.to.cpuMs - p.from.cpuMs}});
+        if (p.name == "first_frame") r = {{"first_frame_ms", p.to.ms}, {"first_frame_cpu_ms", p.to.cpuMs}};
     }
-    r["phases"] = std::move(phases);
+    r["phases"] = std::move(list);
     return r;
 }
 

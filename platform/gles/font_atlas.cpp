@@ -96,6 +96,8 @@ std::vector<uint32_t> decodeUtf8(std::string_view s) {
 
 FontAtlas::FontAtlas() = default;
 FontAtlas::~FontAtlas() = default;
+FontAtlas::FontAtlas(FontAtlas&&) noexcept = default;
+FontAtlas& FontAtlas::operator=(FontAtlas&&) noexcept = default;
 
 bool FontAtlas::loaded() const { return faces_[0] != nullptr; }
 

@@ -34,6 +34,9 @@ public:
     ~FontAtlas();
     FontAtlas(const FontAtlas&) = delete;
     FontAtlas& operator=(const FontAtlas&) = delete;
+    // Moved whole: packed on one thread, handed to the renderer on another.
+    FontAtlas(FontAtlas&&) noexcept;
+    FontAtlas& operator=(FontAtlas&&) noexcept;
 
     // The regular face is required; a missing bold face falls back to the regular one.
     bool load(const std::string& regularPath, const std::string& boldPath, std::string& error);

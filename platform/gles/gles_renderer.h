@@ -12,9 +12,14 @@
 
 namespace sr::gles {
 
+class FontAtlas;
+
 struct RendererOptions {
     std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::string boldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    // An atlas already packed from those fonts (on another thread while the context was made),
+    // taken over by the renderer; null: the renderer packs it.
+    FontAtlas* font = nullptr;
 };
 
 class GlesRenderer final : public render::Renderer {

@@ -231,7 +231,10 @@ bool GlesRenderer::Impl::initTextures(const RendererOptions& options, std::strin
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    if (!font.load(options.fontPath, options.boldFontPath, error)) return false;
+    if (options.font && options.font->loaded())
+        font = std::move(*options.font);
+    else if (!font.load(options.fontPath, options.boldFontPath, error))
+        return false;
     glGenTextures(1, &fontTexture);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -44,17 +44,24 @@ void setGlAttributes(int msaaSamples) {
 
 }  // namespace
 
-std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& error) {
+void Window::prepare(const WindowConfig& config) {
     const bool offscreen = config.offscreen || !haveDisplay();
     // The hint only matters before the video subsystem starts; an existing SDL_VIDEODRIVER wins
     // unless offscreen is forced.
     if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (offscreen && config.offscreen) SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    if (offscreen && config.offscreen && !(driver && std::string(driver) == "offscreen"))
+        SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
     // One pointer from mouse and finger alike: fingers do not fake mouse events (we map them
     // ourselves), and mouse events arrive as the pointer.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+}
+
+std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& error) {
+    const bool offscreen = config.offscreen || !haveDisplay();
+    prepare(config);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("window: SDL video could not start (driver ") +
                 (offscreen ? "offscreen" : "default") + "): " + SDL_GetError();

@@ -76,6 +76,10 @@ public:
     // Opens the window and makes its context current. Returns null and fills `error` with what
     // failed (SDL's own message included) when no window or no GL ES 3 context can be had.
     static std::unique_ptr<Window> create(const WindowConfig& config, std::string& error);
+    // What create() sets before SDL's video starts: the driver's hint and environment variable.
+    // create() calls it; call it first when other threads run meanwhile, as it writes the
+    // environment, which they may be reading.
+    static void prepare(const WindowConfig& config);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

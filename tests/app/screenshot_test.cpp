@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,17 +88,22 @@ TEST(Screenshot, AReplayWithAScreenshotDrawsItsLastFrameAndEndsTheSame) {
     fs::remove_all(d);
 }
 
-// The cold start's figures: every phase in order, none negative, together the time to the first
-// frame; drawn runs have the window and the renderer among them.
+// The cold start's figures: the phases of each kind of run, none negative; what a phase needs
+// has ended before it begins (the content may load beside the window); the first frame ends the
+// start.
 TEST(Screenshot, TheReportTimesTheStartPhaseByPhase) {
     struct Case {
         const char* name;
         const char* args;
         std::vector<std::string> phases;
+        std::vector<std::pair<std::string, std::string>> before;  // the first ends before the second begins
     };
     const Case cases[] = {
-        {"headless", "--headless --frames 2", {"before_main", "content", "first_frame"}},
-        {"drawn", "--frames 2 --screenshot SHOT", {"before_main", "window", "renderer", "content", "first_frame"}},
+        {"headless", "--headless --frames 2", {"before_main", "content", "first_frame"},
+         {{"before_main", "content"}, {"content", "first_frame"}}},
+        {"drawn", "--frames 2 --screenshot SHOT", {"before_main", "content", "first_frame", "renderer", "window"},
+         {{"before_main", "window"}, {"before_main", "content"}, {"window", "renderer"}, {"renderer", "first_frame"},
+          {"content", "first_frame"}}},
     };
     fs::path d = fs::temp_directory_path() / ("sr_shot_start_" + std::to_string(::getpid()));
     fs::create_directories(d);
@@ -110,19 +117,26 @@ TEST(Screenshot, TheReportTimesTheStartPhaseByPhase) {
                   0);
         std::ifstream in(report);
         const nlohmann::json start = nlohmann::json::parse(in).at("start");
-        std::vector<std::string> names;
-        double sum = 0.0;
-        for (const auto& p : start.at("phases")) {
-            names.push_back(p.at("phase").get<std::string>());
-            EXPECT_GE(p.at("ms").get<double>(), 0.0) << names.back();
-            EXPECT_GE(p.at("cpu_ms").get<double>(), 0.0) << names.back();
-            sum += p.at("ms").get<double>();
-        }
-        EXPECT_EQ(names, c.phases);
         const double firstFrame = start.at("first_frame_ms").get<double>();
         EXPECT_GT(firstFrame, 0.0);
-        EXPECT_NEAR(sum, firstFrame, 1e-6 * firstFrame);
         EXPECT_GT(start.at("first_frame_cpu_ms").get<double>(), 0.0);
+        std::map<std::string, std::pair<double, double>> span;  // from, to
+        for (const auto& p : start.at("phases")) {
+            const std::string name = p.at("phase").get<std::string>();
+            const double from = p.at("from_ms").get<double>(), ms = p.at("ms").get<double>();
+            EXPECT_GE(from, 0.0) << name;
+            EXPECT_GE(ms, 0.0) << name;
+            EXPECT_GE(p.at("cpu_ms").get<double>(), 0.0) << name;
+            EXPECT_LE(from + ms, firstFrame * (1 + 1e-9)) << name;
+            span[name] = {from, from + ms};
+        }
+        std::vector<std::string> names;
+        for (const auto& [name, fromTo] : span) names.push_back(name);
+        EXPECT_EQ(names, c.phases);
+        if (names != c.phases) continue;
+        for (const auto& [first, second] : c.before)
+            EXPECT_LE(span[first].second, span[second].first * (1 + 1e-9)) << first << " before " << second;
+        EXPECT_NEAR(span["first_frame"].second, firstFrame, 1e-9 * firstFrame);
     }
     fs::remove_all(d);
 }
