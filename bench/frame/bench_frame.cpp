@@ -15,6 +15,8 @@
 #include "engine/render/render_extract.h"
 #include "game/effects/particle_pool.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/physics/physics_world.h"
+#include "game/gameplay/box.h"
 #include "game/gameplay/player_controller.h"
 
 namespace {
@@ -104,24 +106,42 @@ std::string longTrack(int copies) {
 }
 
 // A headless frame of the test track (Arg 1) against one 20 times as long (Arg 20), the player
-// running the first stretch of each: what a frame costs per object that is merely there.
+// running the first stretch of each again and again: what a frame costs per object that is
+// merely there.
 void BM_TrackLength(benchmark::State& state) {
     const std::string file = longTrack(int(state.range(0)));
     {
         Game g(5, file);
+        double lap = 0.0;
         for (auto _ : state) {
             g.app.frame(1.0f / 60.0f);
-            if (g.app.world().clock().time > 10.0) {
+            if (g.app.world().clock().time - lap > 5.0) {
+                // Back to the start before the first turn, with a cube for the one the first wall
+                // took: the player keeps running the first stretch, and the region moving with it.
                 state.PauseTiming();
-                sr::PlayerController::Instance->transform().setPosition({0, 0.5f, 0});
+                auto* p = sr::PlayerController::Instance.get();
+                p->transform().setPosition({0, 0.5f, 0});
+                p->AddOne();
+                // The cubes walls took are cleared away, so laps do not pile them up.
+                for (sr::Box* box : g.app.world().enabledComponentsOfType<sr::Box>())
+                    if (box->gameObject().compareTag("Respawn") && !box->transform().isChildOf(&p->transform()))
+                        box->gameObject().setActive(false);
+                lap = g.app.world().clock().time;
                 state.ResumeTiming();
             }
         }
         state.counters["objects"] = double(g.app.world().allObjects().size());
-        int awake = 0;
-        for (sr::RigidBody* b : g.app.world().enabledComponentsOfType<sr::RigidBody>())
-            if (!b->isSleeping()) ++awake;
-        state.counters["awake_bodies"] = awake;
+        // What Bullet steps: colliders in its world (the rest wait out of it, far from the
+        // player) and the awake bodies among them.
+        sr::PhysicsWorld& physics = *sr::PhysicsWorld::of(g.app.world());
+        int awake = 0, inBullet = 0;
+        for (sr::Collider* c : g.app.world().enabledComponentsOfType<sr::Collider>())
+            if (physics.simulates(*c)) {
+                ++inBullet;
+                if (sr::RigidBody* b = c->attachedRigidBody(); b && !b->isSleeping()) ++awake;
+            }
+        state.counters["awake_colliders"] = awake;
+        state.counters["bullet_colliders"] = inBullet;
     }
     fs::remove(file);
 }

@@ -68,6 +68,7 @@ void Impl::colliderShapeChanged(Collider& c) {
 }
 
 void Impl::markBodyDirty(BodyRec& b) {
+    if (b.parked) unparkBody(b);  // rebuilt in the world; the region takes it out again if far
     if (!b.dirty && b.body && b.motion == Motion::Simulated) {
         b.comp->velocity_ = toGlm(b.body->getLinearVelocity());
         b.comp->angularVelocity_ = toGlm(b.body->getAngularVelocity());
@@ -86,6 +87,7 @@ void Impl::bodyEnabled(RigidBody& rb) {
     b->handle = Handle<RigidBody>(&rb);
     b->inSim = true;
     b->dirty = true;
+    b->followers.reserve(4);  // a pickup's volume switching on later allocates nothing
     b->listIndex = bodies.size();
     bodies.push_back(b);
     rb.rec_ = b;
@@ -98,14 +100,16 @@ void Impl::bodyEnabled(RigidBody& rb) {
 void Impl::bodyDisabled(RigidBody& rb) {
     BodyRec* b = rb.rec_;
     if (!b) return;
+    if (b->parked) unparkBody(*b);
     unbuildBody(*b);
+    b->followers.clear();
     for (ColliderRec* r : colliders)
         if (r->body == b) {
             // Its colliders become static or join a body further up, at the next sync; they keep
             // their ids, so touching pairs carry on.
             if (r->object) {
                 dropStaleAabb(r->object.get());
-                dynamics->removeCollisionObject(r->object.get());
+                if (inBullet(r->object.get())) dynamics->removeCollisionObject(r->object.get());
                 r->object.reset();
             }
             r->body = nullptr;
@@ -173,6 +177,8 @@ void Impl::updateJoints() {
         }
         if (j.constraint && j.a == ra->body.get() && j.b == rb->body.get()) continue;
         if (j.constraint) dropJoint(j);
+        unparkBody(*ra);  // joined bodies stay in the world
+        unparkBody(*rb);
         // The pivot is where the anchor is now, in each body's own frame.
         const btVector3 pivot = toBt(c->transform().transformPoint(c->anchor));
         const btVector3 inA = ra->body->getCenterOfMassTransform().inverse() * pivot;
@@ -292,6 +298,7 @@ void Impl::buildCollider(ColliderRec& r) {
     r.layer = r.comp->gameObject().layer();
     r.trigger = r.comp->isTrigger();
     r.body = ownerOf(r);
+    if (r.body && r.body->parked) unparkBody(*r.body);
     r.childIndex = -1;
     recordChain(r);
     rebuildShape(r);
@@ -317,7 +324,12 @@ void Impl::buildCollider(ColliderRec& r) {
         }
         o->setCollisionFlags(flags);
         o->setWorldTransform(colliderWorldPose(r));
-        addObject(o, r.layer);
+        if (r.body) {
+            r.body->followers.push_back(&r);
+            addObject(o, r.layer);
+        } else if (!regionBuilt(r)) {
+            addObject(o, r.layer);
+        }
     } else {
         r.childIndex = int(r.body->solids.size());
         r.body->solids.push_back(&r);
@@ -330,7 +342,11 @@ void Impl::buildCollider(ColliderRec& r) {
 void Impl::unbuildCollider(ColliderRec& r) {
     if (r.object) {
         dropStaleAabb(r.object.get());
-        dynamics->removeCollisionObject(r.object.get());
+        if (r.body)
+            std::erase(r.body->followers, &r);
+        else
+            regionUnbuilt(r);
+        if (inBullet(r.object.get())) dynamics->removeCollisionObject(r.object.get());
         r.object.reset();
     } else if (r.body) {
         auto& s = r.body->solids;
@@ -351,7 +367,7 @@ void Impl::unbuildBody(BodyRec& b) {
         for (JointRec& j : joints)
             if (j.constraint && (j.a == b.body.get() || j.b == b.body.get())) dropJoint(j);
         dropStaleAabb(b.body.get());
-        dynamics->removeRigidBody(b.body.get());
+        if (inBullet(b.body.get())) dynamics->removeRigidBody(b.body.get());
         b.body.reset();
     }
     b.ownShape.reset();
@@ -419,10 +435,7 @@ void Impl::buildBody(BodyRec& b) {
         // moved: a level's idle kinematic bodies cost no step.
         body->setActivationState(ACTIVE_TAG);
     }
-    if (b.solids.empty())
-        dynamics->addRigidBody(body, 0, 0);
-    else
-        dynamics->addRigidBody(body, int(1u << b.layer), int(collideMask[size_t(b.layer)]));
+    addBody(b);
     b.syncedVersion = t.version();
     b.lastOrigin = b.stepStartOrigin = objectOriginOf(b);
     b.depth = depthOf(t);

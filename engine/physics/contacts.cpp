@@ -109,6 +109,16 @@ void PairIndex::clear() {
 
 void Impl::collectContacts(float) {
     ++stamp;
+    if (region.pairsDirty) refreshHeldPairs();
+    const auto pairAwake = [](const PairState& s) {
+        for (const Collider* c : {s.a.get(), s.b.get()}) {
+            const ColliderRec* r = c ? c->rec_ : nullptr;
+            if (!r) return true;
+            const btCollisionObject* o = r->object ? r->object.get() : r->body ? r->body->body.get() : nullptr;
+            if (!o || o->isActive()) return true;
+        }
+        return false;
+    };
     const size_t stepBegin = pending.size();
 
     auto addEnter = [&](PairState& s, ColliderRec& a, ColliderRec& b, const btPersistentManifold* m, bool flip) {
@@ -179,6 +189,7 @@ void Impl::collectContacts(float) {
             }
             s.stamp = stamp;
             s.enterEvent = -1;
+            s.resumed = false;
             if (s.trigger != trigger) {
                 // The collider became (or stopped being) a trigger while touching.
                 addExit(s);
@@ -198,7 +209,11 @@ void Impl::collectContacts(float) {
         addEnter(touching.back(), *a, *b, m, flip);
     }
     for (size_t i = 0; i < touching.size();) {
-        if (touching[i].stamp == stamp) {
+        PairState& s = touching[i];
+        // Held out by the active region, or back and not yet looked at by Bullet (neither side
+        // awake): carried on as it was.
+        if (s.stamp == stamp || s.held || (s.resumed && !pairAwake(s))) {
+            s.stamp = stamp;
             ++i;
             continue;
         }

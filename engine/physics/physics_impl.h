@@ -3,6 +3,7 @@
 // objects. Only the physics module's own .cpp files include this.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -52,6 +53,16 @@ struct ColliderRec {
     int chainLen = 0;
     bool chainOverflow = false;
     size_t listIndex = 0;
+    // The active region (region.cpp): a static or a trigger of its own held out of Bullet's world
+    // far from the focus (a body's colliders go with their body).
+    enum class RegionSlot : uint8_t { None, Grid, Moved };
+    bool parked = false;
+    bool movedOut = false;  // moved while held out: posed again on the way back
+    RegionSlot regionSlot = RegionSlot::None;  // in the region's grid, or its list of moved statics
+    size_t activeIndex = SIZE_MAX;  // in the region's list of gridded statics in the world
+    uint32_t visit = 0;
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};  // bounds when gridded or held out
+    float reach = 0.0f;  // of the bounds from the collider's centre, whichever way it turns
 };
 
 struct BodyRec {
@@ -78,7 +89,15 @@ struct BodyRec {
     btVector3 comOffset{0, 0, 0};
     btVector3 lastOrigin{0, 0, 0};       // of the object, after the last step
     btVector3 stepStartOrigin{0, 0, 0};  // after this step's teleports, before the simulation
-    size_t listIndex = 0;
+    size_t listIndex = 0;  // in `bodies`, or in the region's held-out list when parked
+    std::vector<ColliderRec*> followers;  // its triggers, objects of their own that follow it
+    // Held out of Bullet's world with its colliders, far from the focus: velocities, sleep and
+    // contacts kept as they were until it comes back.
+    bool parked = false;
+    bool movedOut = false;
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};  // bounds when held out
+    float reach = 0.0f;  // of the bounds from the object's origin, whichever way it turns
+    uint32_t backAt = 0;  // the region's look that brought it back
 };
 
 struct JointRec {
@@ -100,6 +119,10 @@ struct PairState {
     bool trigger = false;
     Handle<Collider> a, b;
     int enterEvent = -1;  // event index created this step, for extra contact points
+    // A side is held out of Bullet's world (the active region): the pair carries on untouched.
+    bool held = false;
+    // Back from being held: kept while Bullet has no reason to look at it (neither side awake).
+    bool resumed = false;
 };
 
 struct ContactEvent {
@@ -127,6 +150,27 @@ private:
     std::vector<int> values_;
     size_t count_ = 0;
     size_t mask_ = 0;
+};
+
+// What is simulated when a focus is set: colliders and bodies near it; see region.cpp.
+struct Region {
+    bool on = false;
+    Handle<GameObject> focus;
+    glm::vec3 half{0.0f};
+    float slack = 1.0f;  // how far the focus moves before the region is looked at again
+    float cell = 16.0f;
+    bool placed = false;  // the boxes below are set and every static is gridded
+    bool due = false;     // look again at the next sync (set, or the focus changed)
+    int sinceLook = 0;
+    btVector3 centre{0, 0, 0};
+    btVector3 enterLo{0, 0, 0}, enterHi{0, 0, 0}, leaveLo{0, 0, 0}, leaveHi{0, 0, 0};
+    std::unordered_map<uint64_t, std::vector<ColliderRec*>> grid;  // statics that never moved, by cell
+    std::vector<ColliderRec*> active;        // gridded statics in Bullet's world
+    std::vector<ColliderRec*> movedStatics;  // statics that game code moves (few), in or out
+    std::vector<BodyRec*> parked;            // bodies held out
+    int parkedStatics = 0;
+    uint32_t visit = 0;
+    bool pairsDirty = false;  // held flags of the touching pairs to look at again
 };
 
 class Impl {
@@ -169,12 +213,29 @@ public:
     void collectContacts(float dt);
     void dispatch();
 
+    // --- the active region (region.cpp) ---
+    void setRegion(GameObject* focus, const glm::vec3& half);
+    void updateRegion();
+    void releaseRegion();  // everything back in
+    // A static or trigger of its own was just built: true if it stays out of Bullet's world.
+    bool regionBuilt(ColliderRec& r);
+    void regionUnbuilt(ColliderRec& r);  // ... is being taken apart
+    void regionStaticMoved(ColliderRec& r);  // game code moved a static
+    void movedWhileParked(BodyRec& b);
+    void movedWhileParked(ColliderRec& r);
+    void unparkBody(BodyRec& b);
+    void refreshHeldPairs();
+    bool simulates(const Collider& c) const;
+    static bool heldOut(const ColliderRec& r) { return r.body ? r.body->parked : r.parked; }
+    static bool inBullet(const btCollisionObject* o) { return o && o->getBroadphaseHandle() != nullptr; }
+
     bool raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask mask, RaycastHit& hit,
                  QueryTriggers triggers);
     ColliderRec* colliderOf(const btCollisionObject* obj, int childIndex) const;
 
     World* world = nullptr;
     bool scanned = false;
+    Region region;
     std::array<uint32_t, 32> collideMask{};  // bit j of [i]: layers i and j collide
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
 
@@ -235,6 +296,20 @@ private:
     bool chainChanged(const ColliderRec& r) const;
     void processStructure();
     void addObject(btCollisionObject* o, int layer);
+    void addBody(BodyRec& b);
+    void parkBody(BodyRec& b);
+    void parkStatic(ColliderRec& r);
+    void unparkStatic(ColliderRec& r);
+    void admitStatic(ColliderRec& r);
+    bool gridStatic(ColliderRec& r);
+    void ungridStatic(ColliderRec& r);
+    void dropActive(ColliderRec& r);
+    bool canPark(const BodyRec& b) const;
+    void staticBounds(ColliderRec& r) const;
+    bool touchesSimulated(const ColliderRec* r, const BodyRec* b) const;
+    void boundsOf(BodyRec& b, btVector3& lo, btVector3& hi) const;
+    bool entersRegion(const btVector3& lo, const btVector3& hi) const;
+    bool leavesRegion(const btVector3& lo, const btVector3& hi) const;
     void removePairsOf(ColliderRec& r);
     btTransform colliderWorldPose(const ColliderRec& r) const;
     btTransform childPose(const ColliderRec& r) const;

@@ -89,18 +89,27 @@ Impl::Impl(const PhysicsWorld::Settings& s) {
     retired.reserve(64);  // pickups leave in bursts
     spareColliders.reserve(kSpareRecords);
     spareWatches.reserve(kSpareRecords);
+    // The active region moves records between these during play: sized so that it allocates nothing.
+    region.active.reserve(1024);
+    region.parked.reserve(512);
+    region.movedStatics.reserve(64);
+    moves.moved.reserve(256);
+    movedNow.reserve(256);
+    movedRecs.reserve(256);
 }
 
 Impl::~Impl() {
     for (JointRec& j : joints) dropJoint(j);
     // Components may outlive the physics world (the World goes later): cut them loose first.
+    for (BodyRec* b : region.parked) bodies.push_back(b);
+    region.parked.clear();
     for (ColliderRec* r : colliders) {
-        if (r->object) dynamics->removeCollisionObject(r->object.get());
+        if (inBullet(r->object.get())) dynamics->removeCollisionObject(r->object.get());
         r->comp->rec_ = nullptr;
         r->tr->unwatch();
     }
     for (BodyRec* b : bodies) {
-        if (b->body) dynamics->removeRigidBody(b->body.get());
+        if (inBullet(b->body.get())) dynamics->removeRigidBody(b->body.get());
         b->comp->rec_ = nullptr;
         b->tr->unwatch();
     }
@@ -112,6 +121,13 @@ Impl::~Impl() {
 
 void Impl::addObject(btCollisionObject* o, int layer) {
     dynamics->addCollisionObject(o, int(1u << layer), int(collideMask[size_t(layer)]));
+}
+
+void Impl::addBody(BodyRec& b) {
+    if (b.solids.empty())
+        dynamics->addRigidBody(b.body.get(), 0, 0);
+    else
+        dynamics->addRigidBody(b.body.get(), int(1u << b.layer), int(collideMask[size_t(b.layer)]));
 }
 
 }  // namespace physics_detail
@@ -129,12 +145,13 @@ glm::vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
 void PhysicsWorld::setGravity(const glm::vec3& g) {
     impl_->gravity = g;
     impl_->dynamics->setGravity(toBt(g));
-    // Bodies take gravity when added: hand the new one to those already there.
-    for (BodyRec* b : impl_->bodies)
-        if (b->body && b->motion == Motion::Simulated && b->comp->useGravity()) {
-            b->body->setGravity(toBt(g));
-            b->body->activate(true);
-        }
+    // Bodies take gravity when added: hand the new one to those already there, held out or not.
+    for (auto* list : {&impl_->bodies, &impl_->region.parked})
+        for (BodyRec* b : *list)
+            if (b->body && b->motion == Motion::Simulated && b->comp->useGravity()) {
+                b->body->setGravity(toBt(g));
+                b->body->activate(true);
+            }
 }
 
 bool PhysicsWorld::layersCollide(int a, int b) const { return (impl_->collideMask[size_t(a & 31)] >> (b & 31)) & 1u; }
@@ -152,6 +169,7 @@ void PhysicsWorld::setLayersCollide(int a, int b, bool collide) {
         m[size_t(b)] &= ~(1u << a);
     }
     // Remake everything with the new masks (settings change at start-up, not in play).
+    impl_->releaseRegion();
     for (ColliderRec* r : impl_->colliders) r->pending = true;
     for (BodyRec* bd : impl_->bodies) impl_->markBodyDirty(*bd);
     impl_->structureDirty = true;
@@ -166,11 +184,19 @@ void PhysicsWorld::syncTransforms() { impl_->sync(); }
 
 PhysicsWorld::Stats PhysicsWorld::stats() const {
     Stats s;
-    s.bodies = int(impl_->bodies.size());
+    s.bodies = int(impl_->bodies.size() + impl_->region.parked.size());
     s.colliders = int(impl_->colliders.size());
     s.touching = int(impl_->touching.size());
+    s.heldOutBodies = int(impl_->region.parked.size());
+    s.heldOutColliders = impl_->region.parkedStatics;
     return s;
 }
+
+void PhysicsWorld::setActiveRegion(GameObject* focus, const glm::vec3& halfExtents) {
+    impl_->setRegion(focus, halfExtents);
+}
+
+bool PhysicsWorld::simulates(const Collider& c) const { return impl_->simulates(c); }
 
 void PhysicsWorld::fixedStep(World& world, float dt) {
     Impl& m = *impl_;

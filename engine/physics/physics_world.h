@@ -71,10 +71,23 @@ public:
     // Pushes transform changes into the simulation now (steps and rays do this themselves).
     void syncTransforms();
 
+    // Keeps Bullet's work to the surroundings of `focus` (the player): colliders and bodies whose
+    // bounds lie wholly outside the box of `halfExtents` about it are held out of Bullet's world
+    // (records, poses, velocities and sleep kept, so a far moving wall costs only its own
+    // behaviour) and come back as the focus nears them. Held out, nothing meets them and rays miss
+    // them; a contact they had carries on, with no exit or second enter. Make the box larger than
+    // anything the focus can reach or meet in a step. A null focus, or a focus that is destroyed:
+    // everything is simulated (the default). See docs/physics.md.
+    void setActiveRegion(GameObject* focus, const glm::vec3& halfExtents);
+    // Whether the collider is in Bullet's world now (built and not held out by the region).
+    bool simulates(const Collider& c) const;
+
     struct Stats {
-        int bodies = 0;      // rigid bodies in the simulation
-        int colliders = 0;   // colliders in the simulation
+        int bodies = 0;      // rigid bodies in the simulation, held out or not
+        int colliders = 0;   // colliders in the simulation, held out or not
         int touching = 0;    // collider pairs touching after the last step
+        int heldOutBodies = 0;     // bodies the active region holds out of Bullet's world
+        int heldOutColliders = 0;  // statics and triggers of their own it holds out
     };
     Stats stats() const;
 

@@ -78,6 +78,7 @@ void Impl::sync(SyncFor why) {
     if (!scanned && world) scan(*world);
     syncFor = why;
     processStructure();
+    updateRegion();
     // Only what moved (or changed layer) since the last sync: a level's static tiles and
     // triggers cost nothing here while they stay put.
     if (moves.moved.empty()) {
@@ -120,6 +121,10 @@ void Impl::syncBody(BodyRec& rec) {
     }
     btRigidBody* body = b->body.get();
     if (!body) return;
+    if (b->parked) {
+        movedWhileParked(*b);  // nothing for Bullet until it is back
+        return;
+    }
     const btTransform pose = bodyPoseOf(*b, t);
     if (b->motion == Motion::Kinematic) {
         // Bullet derives the kinematic velocity from the move (saveKinematicState).
@@ -151,12 +156,17 @@ void Impl::syncCollider(ColliderRec& rec) {
         structureDirty = true;
         return;
     }
+    if (heldOut(*r)) {
+        movedWhileParked(*r);
+        return;
+    }
     if (r->object) {
         r->object->setWorldTransform(colliderWorldPose(*r));
         if (!r->body && !r->movedStatic) {
             // A static collider that game code moves: keep it awake so it meets sleeping bodies.
             r->movedStatic = true;
             r->object->setActivationState(ACTIVE_TAG);
+            regionStaticMoved(*r);
         }
         refreshAabb(r->object.get());
     } else if (r->body && r->body->ownShape && r->childIndex >= 0 &&
@@ -180,7 +190,7 @@ void Impl::step(float dt) {
         ConstantForce* cf = f.force.get();
         if (!cf->isActiveAndEnabled()) continue;
         RigidBody* rb = cf->gameObject().getComponent<RigidBody>();
-        if (!rb || !rb->rec_ || !rb->rec_->body || rb->rec_->motion != Motion::Simulated) continue;
+        if (!rb || !rb->rec_ || !rb->rec_->body || rb->rec_->motion != Motion::Simulated || rb->rec_->parked) continue;
         btRigidBody* body = rb->rec_->body.get();
         btVector3 force = toBt(cf->force) + body->getWorldTransform().getBasis() * toBt(cf->relativeForce);
         if (force.length2() > 0) {

@@ -67,6 +67,9 @@ void PlayerController::onDestroy() {
 }
 
 void PlayerController::start() {
+    // Bullet simulates the track about the player: far walls, pickups and tiles wait out of its
+    // world. Wider than anything the run meets in a step (a magnet's pull, a speed pad's dash).
+    if (PhysicsWorld* physics = PhysicsWorld::of(world())) physics->setActiveRegion(&gameObject(), glm::vec3(40.0f));
     CanPlaySound = true;
     SpeedMultiplier = 0.0f;
     // Keep the centre of the stack half a cube inside the authored limit.
