@@ -112,6 +112,9 @@ int runWindowed(const Options& options) {
     GameApp app;
     std::string contentError;
     gles::RendererOptions drawing;
+    // The linked programs are kept with the saves, so a second start compiles none.
+    drawing.programCacheDir =
+        (std::filesystem::path(options.dataDir.empty() ? defaultDataDir() : options.dataDir) / "cache" / "programs").string();
     gles::FontAtlas font;
     std::string fontError;  // a font that fails is loaded again by the renderer, which says why
     auto fontJob = aside([&] { font.load(drawing.fontPath, drawing.boldFontPath, fontError); });

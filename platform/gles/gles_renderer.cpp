@@ -163,6 +163,10 @@ void GlesRenderer::setFramesInFlight(int frames) {
 
 void GlesRenderer::finish() { glFinish(); }
 
+ProgramCacheStats GlesRenderer::programCacheStats() const {
+    return impl_->programCache ? impl_->programCache->stats() : ProgramCacheStats{};
+}
+
 void GlesRenderer::setOverlayVisible(bool visible) { impl_->overlay = visible; }
 bool GlesRenderer::overlayVisible() const { return impl_->overlay; }
 const std::vector<std::string>& GlesRenderer::warnings() const { return impl_->warnings; }

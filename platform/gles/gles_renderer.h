@@ -20,7 +20,12 @@ struct RendererOptions {
     // An atlas already packed from those fonts (on another thread while the context was made),
     // taken over by the renderer; null: the renderer packs it.
     FontAtlas* font = nullptr;
+    // A folder for the linked programs as the driver's binaries (see program_cache.h); none
+    // when empty.
+    std::string programCacheDir;
 };
+
+struct ProgramCacheStats;
 
 class GlesRenderer final : public render::Renderer {
 public:
@@ -52,6 +57,9 @@ public:
     Image readPixels() const;
     // readPixels written as a PNG. False with the reason in `error` when it cannot be written.
     bool screenshot(const std::string& path, std::string& error) const;
+
+    // What the program cache did for this renderer so far (all 0 without one).
+    ProgramCacheStats programCacheStats() const;
 
     // Warnings about bad frame data (a texture whose pixel count does not match its size...),
     // each logged once and kept here.

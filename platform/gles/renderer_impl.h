@@ -13,6 +13,7 @@
 #include "engine/render/mesh_data.h"
 #include "platform/gles/font_atlas.h"
 #include "platform/gles/gles_renderer.h"
+#include "platform/gles/program_cache.h"
 
 namespace sr::gles {
 
@@ -102,6 +103,12 @@ constexpr GLuint kAnyTexture = 0;
 constexpr float kNoRadialFill = 2.0f;
 
 struct GlesRenderer::Impl {
+    // Every program the passes link goes through the cache (when the renderer has one).
+    std::unique_ptr<ProgramCache> programCache;
+    GLuint linkProgram(const char* vs, const char* fs, const char* name, std::string& error, const char* defines = "") {
+        return programCache ? programCache->link(vs, fs, name, error, defines)
+                            : gles::linkProgram(vs, fs, name, error, defines);
+    }
     GpuMesh meshes[kMeshCount];
     int64_t meshTriangles[kMeshCount] = {};
     MeshBounds meshBounds[kMeshCount];

@@ -65,6 +65,7 @@ bool GlesRenderer::Impl::init(const RendererOptions& options, std::string& error
     glGetIntegerv(GL_VIEWPORT, viewport);
     defaultViewport = {std::max(1, viewport[2]), std::max(1, viewport[3])};
 
+    if (!options.programCacheDir.empty()) programCache = std::make_unique<ProgramCache>(options.programCacheDir);
     if (!initPrograms(error)) return false;
     initMeshes();
     initDynamicBuffers();
