@@ -120,6 +120,9 @@ void GlesRenderer::draw(const RenderList& list) {
     const glm::mat4 viewProj = list.camera.projection * list.camera.view;
     // The sky after the opaque meshes: the depth test leaves it only the pixels they did not cover.
     r.drawMeshes(list, viewProj);
+    // The first frame is where a software driver builds its code for each pass as it is drawn:
+    // handing it the meshes now lets it draw them while it builds the rest.
+    if (r.frame == 1) glFlush();
     if (list.camera.drawSky) r.drawSky(list, viewProj);
     r.drawTransparentMeshes();
     r.drawTrails(list, viewProj);

@@ -64,6 +64,7 @@ bool runLoop(Window& window, LoopClient& client, const LoopSettings& settings, s
             client.screenshotTaken(path, shotError);
         }
         window.swap();
+        window.startControllers();
         if (lastFrame) quit = true;
         if (!shooting) {
             // Setting the target restarts the cap's schedule: only when the game changed it.

@@ -119,8 +119,6 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& 
     w->vsync_ = config.vsync && !offscreen &&
                 (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0);
     if (!config.vsync) SDL_GL_SetSwapInterval(0);
-    // Controllers are a bonus: without the subsystem the keys and the mouse still steer.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) SDL_ClearError();
     w->fullscreen_ = (SDL_GetWindowFlags(w->window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     // Until the window is seen windowed, its windowed size is the one it was asked for.
     w->placement_.size = size;
@@ -129,9 +127,20 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& 
     return w;
 }
 
+void Window::startControllers() {
+    if (controllersStarted_) return;
+    controllersStarted_ = true;
+    // Controllers are a bonus: without the subsystem the keys and the mouse still steer. Those
+    // already plugged in arrive as added devices at the next poll.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        SDL_ClearError();
+        controllersStarted_ = false;
+    }
+}
+
 Window::~Window() {
     if (controller_) SDL_GameControllerClose(static_cast<SDL_GameController*>(controller_));
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (controllersStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

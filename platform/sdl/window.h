@@ -97,6 +97,9 @@ public:
     bool vsync() const { return vsync_; }
     bool fullscreen() const { return fullscreen_; }
     // The first game controller's left stick, sideways, -1 (left) to 1 (right); 0 with none.
+    // Starts the game controllers (their stick steers); the loop does it once the first frame is
+    // up, since looking for devices is no part of showing the game.
+    void startControllers();
     float stickX() const { return stickX_; }
     void setFullscreen(bool on);
     // The last size and place the window had while windowed (kept through fullscreen).
@@ -124,6 +127,7 @@ private:
     void notePlacement();
     WindowPlacement placement_;
     void* controller_ = nullptr;  // SDL_GameController, the one that steers
+    bool controllersStarted_ = false;
     float stickX_ = 0.0f;
 };
 
