@@ -9,6 +9,7 @@
 
 #include "engine/anim/clip.h"
 #include "engine/core/component.h"
+#include "engine/core/cull_mark.h"
 
 namespace sr {
 
@@ -30,6 +31,7 @@ public:
     WrapMode wrapMode = WrapMode::Default;  // Default: each clip's own
     AnimationCulling cullingType = AnimationCulling::AlwaysAnimate;
     bool culled = false;  // set each frame by the view culling (BasedOnRenderers only)
+    CullMark cullMark;     // the view culling's
 
     bool play();
     bool play(const std::string& name);

@@ -92,7 +92,8 @@ void Impl::bodyEnabled(RigidBody& rb) {
     bodies.push_back(b);
     rb.rec_ = b;
     watchRec(b->tr, b, nullptr);
-    rebindAll = true;
+    // Colliders under it may be another body's or static now: they join it at the next sync.
+    rebindRoots.emplace_back(&rb.gameObject());
     structureDirty = true;
     bodyOrderDirty = true;
 }
@@ -102,9 +103,8 @@ void Impl::bodyDisabled(RigidBody& rb) {
     if (!b) return;
     if (b->parked) unparkBody(*b);
     unbuildBody(*b);
-    b->followers.clear();
-    for (ColliderRec* r : colliders)
-        if (r->body == b) {
+    for (auto* own : {&b->solids, &b->followers})
+        for (ColliderRec* r : *own) {
             // Its colliders become static or join a body further up, at the next sync; they keep
             // their ids, so touching pairs carry on.
             if (r->object) {
@@ -117,6 +117,8 @@ void Impl::bodyDisabled(RigidBody& rb) {
             r->shape.reset();
             r->pending = true;
         }
+    b->solids.clear();
+    b->followers.clear();
     b->inSim = false;
     bodies.back()->listIndex = b->listIndex;
     bodies[b->listIndex] = bodies.back();
@@ -124,7 +126,6 @@ void Impl::bodyDisabled(RigidBody& rb) {
     rb.rec_ = nullptr;
     unwatchRec(b->tr, b, nullptr);
     delete b;
-    rebindAll = true;
     structureDirty = true;
     bodyOrderDirty = true;
 }
@@ -450,14 +451,22 @@ void Impl::buildBody(BodyRec& b) {
             }
 }
 
+void Impl::rebindUnder(GameObject& o) {
+    for (auto& c : o.components())
+        if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->rec_ && !col->rec_->pending &&
+                                                          ownerOf(*col->rec_) != col->rec_->body)
+            col->rec_->pending = true;
+    for (Transform* ch : o.transform().children()) rebindUnder(ch->gameObject());
+}
+
 void Impl::processStructure() {
     for (int round = 0; round < 4 && structureDirty; ++round) {
         structureDirty = false;
-        if (rebindAll) {
-            rebindAll = false;
-            for (ColliderRec* r : colliders)
-                if (!r->pending && ownerOf(*r) != r->body) r->pending = true;
-        }
+        // Only the colliders under a body that joined can change owner (those of a body that
+        // left were let go with it).
+        for (const Handle<GameObject>& root : rebindRoots)
+            if (GameObject* o = root.get()) rebindUnder(*o);
+        rebindRoots.clear();
         for (ColliderRec* r : colliders)
             if (r->pending) {
                 if (r->shape || r->object) unbuildCollider(*r);

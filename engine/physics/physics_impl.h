@@ -268,7 +268,7 @@ public:
     std::vector<ForceRec> forces;
     std::vector<JointRec> joints;
     bool bodyOrderDirty = false;
-    bool rebindAll = false;
+    std::vector<Handle<GameObject>> rebindRoots;  // bodies that joined since the last sync
     bool structureDirty = false;
     uint32_t nextColliderId = 1;
     std::vector<std::unique_ptr<btCollisionShape>> retired;  // freed once no body points at them
@@ -295,6 +295,7 @@ private:
     void recordChain(ColliderRec& r);
     bool chainChanged(const ColliderRec& r) const;
     void processStructure();
+    void rebindUnder(GameObject& o);
     void addObject(btCollisionObject* o, int layer);
     void addBody(BodyRec& b);
     void parkBody(BodyRec& b);

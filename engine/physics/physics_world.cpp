@@ -93,6 +93,7 @@ Impl::Impl(const PhysicsWorld::Settings& s) {
     region.active.reserve(1024);
     region.parked.reserve(512);
     region.movedStatics.reserve(64);
+    rebindRoots.reserve(64);
     moves.moved.reserve(256);
     movedNow.reserve(256);
     movedRecs.reserve(256);

@@ -16,6 +16,7 @@
 
 #include "engine/data/curve.h"
 #include "engine/core/component.h"
+#include "engine/core/cull_mark.h"
 #include "engine/core/random.h"
 #include "engine/core/color.h"
 #include "engine/data/field_codec_fwd.h"
@@ -73,6 +74,7 @@ public:
     int maxParticles = 1000;
     ParticleCulling cullingMode = ParticleCulling::Automatic;
     bool culled = false;  // set each frame by the view culling
+    CullMark cullMark;     // the view culling's
     AnimationCurve sizeOverLifetime;  // empty: constant 1
     Gradient colorOverLifetime;       // empty: white
 

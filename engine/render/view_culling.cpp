@@ -47,17 +47,25 @@ float maxScale(const glm::mat4& m) {
     return std::sqrt(std::max({len2(m[0]), len2(m[1]), len2(m[2])}));
 }
 
-// Whether a renderer on `o` or under it is in view.
-bool renderersSeen(World& world, GameObject& o, const ViewVolume& v) {
-    if (!o.activeSelf()) return false;
+// The bounds of the renderers on `o` and under it, as an AABB grown by each one's sphere.
+void renderersBounds(World& world, GameObject& o, glm::vec3& lo, glm::vec3& hi) {
+    if (!o.activeSelf()) return;
     if (const MeshRenderer* r = world.componentOf<MeshRenderer>(o); r && r->enabled()) {
         const glm::mat4& m = o.transform().localToWorld();
         const MeshSphere& s = meshSphere(r->mesh);
-        if (v.seesSphere(glm::vec3(m * glm::vec4(s.centre, 1.0f)), s.radius * maxScale(m) + kMargin)) return true;
+        const glm::vec3 c(m * glm::vec4(s.centre, 1.0f));
+        const float radius = s.radius * maxScale(m);
+        lo = glm::min(lo, c - radius);
+        hi = glm::max(hi, c + radius);
     }
-    for (Transform* ch : o.transform().children())
-        if (renderersSeen(world, ch->gameObject(), v)) return true;
-    return false;
+    for (Transform* ch : o.transform().children()) renderersBounds(world, ch->gameObject(), lo, hi);
+}
+
+glm::vec4 renderersSphere(World& world, GameObject& o) {
+    glm::vec3 lo(INFINITY), hi(-INFINITY);
+    renderersBounds(world, o, lo, hi);
+    if (!(lo.x <= hi.x)) return glm::vec4(0.0f, 0.0f, 0.0f, -1.0f);
+    return glm::vec4(0.5f * (lo + hi), 0.5f * glm::length(hi - lo));
 }
 
 }  // namespace
@@ -83,19 +91,63 @@ bool ViewVolume::seesSphere(const glm::vec3& c, float r) const {
     return true;
 }
 
+// Far past the far plane, a thing waits this many frames before it is looked at again: the
+// camera cannot close `kFarSlack` in that time, and a jump of the camera looks at all again.
+constexpr uint32_t kFarWait = 16;
+constexpr float kFarSlack = 10.0f;
+constexpr float kJump = 5.0f;
+
+bool ViewCulling::looksNow(CullMark& m, unsigned& i) const {
+    if (!hasView_) return true;
+    if (m.epoch == epoch_ && frame_ < m.again) return false;  // far: waits
+    return (i++ + round_) % kRounds == 0 || m.epoch != epoch_;
+}
+
+bool ViewCulling::seen(CullMark& m, const glm::vec4& sphere) {
+    m.epoch = epoch_;
+    m.again = 0;
+    if (sphere.w < 0.0f) return false;
+    const glm::vec3 c(sphere);
+    if (glm::length(c - eye_) - sphere.w > far_ + kFarSlack) {
+        m.again = frame_ + kFarWait;
+        return false;
+    }
+    return volume_.seesSphere(c, sphere.w + kMargin);
+}
+
 void ViewCulling::animate(World& world, float) {
     const Camera* cam = Camera::main(world);
     const Input& in = world.input();
     hasView_ = cam && in.screenWidth() > 0 && in.screenHeight() > 0;
-    if (hasView_)
+    if (hasView_) {
         volume_ = ViewVolume::of(cam->projectionMatrix(float(in.screenWidth()) / float(in.screenHeight())) *
                                  cam->viewMatrix());
+        const glm::vec3 eye = cam->transform().position();
+        // A camera that jumped (a teleport, another scene's camera): everything is looked at now.
+        if (glm::length(eye - eye_) > kJump) ++epoch_;
+        eye_ = eye;
+        far_ = cam->far;
+    }
     ++round_;
+    ++frame_;
     unsigned i = 0;
     for (Animation* a : world.enabledComponentsOfType<Animation>()) {
         if (a->cullingType != AnimationCulling::BasedOnRenderers) continue;
-        if ((i++ + round_) % kRounds != 0 && hasView_) continue;
-        a->culled = hasView_ && !renderersSeen(world, a->gameObject(), volume_);
+        CullMark& m = a->cullMark;
+        if (!looksNow(m, i)) continue;
+        if (!hasView_) {
+            a->culled = false;
+            continue;
+        }
+        // The renderers' bounds, taken again when the object moved or now and then (a child
+        // moving on its own).
+        const uint64_t v = a->transform().version();
+        if (v != m.version || frame_ - m.takenAt > 30) {
+            m.sphere = renderersSphere(world, a->gameObject());
+            m.version = v;
+            m.takenAt = frame_;
+        }
+        a->culled = !seen(m, m.sphere);
     }
     i = 0;
     for (ParticleEmitter* e : world.enabledComponentsOfType<ParticleEmitter>()) {
@@ -103,13 +155,18 @@ void ViewCulling::animate(World& world, float) {
             e->culled = false;
             continue;
         }
-        if ((i++ + round_) % kRounds != 0 && hasView_) continue;
+        CullMark& m = e->cullMark;
+        if (!looksNow(m, i)) continue;
+        if (!hasView_) {
+            e->culled = false;
+            continue;
+        }
         // Where its particles can reach: the emitter's shape, a lifetime of travel, one size.
-        const glm::mat4& m = e->transform().localToWorld();
+        const glm::mat4& w = e->transform().localToWorld();
         const float shape = std::max(e->shapeRadius, 0.5f * glm::length(e->shapeSize));
-        const float reach = shape * maxScale(m) + std::abs(e->startSpeed) * e->startLifetime +
+        const float reach = shape * maxScale(w) + std::abs(e->startSpeed) * e->startLifetime +
                             0.5f * std::abs(e->gravity) * e->startLifetime * e->startLifetime + e->startSize;
-        e->culled = hasView_ && !volume_.seesSphere(glm::vec3(m[3]), reach + kMargin);
+        e->culled = !seen(m, glm::vec4(glm::vec3(w[3]), reach));
     }
 }
 

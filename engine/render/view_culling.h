@@ -4,10 +4,15 @@
 // far stretches cost nearly nothing until the player nears them). It runs before the animation
 // and effects systems, from the camera's pose of the frame before (the camera moves in late
 // update); clip players and emitters are looked at one in four each frame; the bounds get a
-// margin for those frames of camera motion.
+// margin for those frames of camera motion. What lies well past the far plane is looked at only
+// every 16 frames (or at once when the camera jumps), and a clip player's renderer bounds are
+// kept until its object moves: a long level's far stretches cost a pointer and a compare each.
+
+#include <cmath>
 
 #include <glm/glm.hpp>
 
+#include "engine/core/cull_mark.h"
 #include "engine/core/system.h"
 
 namespace sr {
@@ -29,9 +34,16 @@ public:
     const ViewVolume& volume() const { return volume_; }
 
 private:
+    bool looksNow(CullMark& m, unsigned& i) const;
+    bool seen(CullMark& m, const glm::vec4& sphere);
+
     ViewVolume volume_{};
     bool hasView_ = false;
     unsigned round_ = 0;
+    uint32_t frame_ = 0;
+    uint32_t epoch_ = 1;
+    glm::vec3 eye_{INFINITY};
+    float far_ = 1000.0f;
 };
 
 }  // namespace sr
