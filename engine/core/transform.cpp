@@ -54,6 +54,7 @@ glm::quat nlerp(const glm::quat& a, const glm::quat& b, float t) {
 
 void Transform::invalidate() {
     worldDirty_ = true;
+    rotDirty_ = true;
     version_ = nextVersion();
     notifyWatch();
     for (Transform* c : children_) c->invalidate();
@@ -114,7 +115,12 @@ const glm::mat4& Transform::localToWorld() const {
 glm::vec3 Transform::position() const { return glm::vec3(localToWorld()[3]); }
 
 glm::quat Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRot_) : localRot_;
+    if (!parent_) return localRot_;
+    if (rotDirty_) {
+        worldRot_ = glm::normalize(parent_->rotation() * localRot_);
+        rotDirty_ = false;
+    }
+    return worldRot_;
 }
 
 glm::vec3 Transform::lossyScale() const {

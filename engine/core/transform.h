@@ -105,6 +105,10 @@ private:
     glm::vec3 localScale_{1.0f};
     mutable glm::mat4 world_{1.0f};
     mutable bool worldDirty_ = true;
+    // The world rotation, kept until something above or here moves: physics asks for it for
+    // every carried body each step, and each ask would otherwise walk up to the root.
+    mutable glm::quat worldRot_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable bool rotDirty_ = true;
     uint64_t version_ = 1;
     TransformWatch* watch_ = nullptr;
     bool watchQueued_ = false;

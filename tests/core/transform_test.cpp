@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -52,6 +54,40 @@ TEST(Transform, ReparentingKeepsOrDropsTheWorldPoseAsAsked) {
     kept.setParent(nullptr, true);
     expectNear(kept.position(), {1, 7, 3});
     EXPECT_EQ(parent.childCount(), 1u);
+}
+
+// The world rotation is kept between asks: every change above a transform, or to it, shows in the
+// next ask (read before each change, so a stale one would be what comes back).
+TEST(Transform, AWorldRotationFollowsEveryChangeAboveItOrToIt) {
+    TypeRegistry reg;
+    World w(reg);
+    Transform& root = w.createObject("root")->transform();
+    Transform& mid = w.createObject("mid", &root)->transform();
+    Transform& leaf = w.createObject("leaf", &mid)->transform();
+    Transform& other = w.createObject("other")->transform();
+    other.setLocalEulerAngles({0, 0, 30});
+    leaf.setLocalEulerAngles({10, 0, 0});
+    const auto fromScratch = [](const Transform& t) {
+        glm::quat q = t.localRotation();
+        for (const Transform* p = t.parent(); p; p = p->parent()) q = p->localRotation() * q;
+        return glm::normalize(q);
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"root turned", [&] { root.setLocalEulerAngles({0, 90, 0}); }},
+        {"root turned about an axis", [&] { root.rotateLocal(glm::vec3(1, 0, 0), 45); }},
+        {"mid given a world rotation", [&] { mid.setRotation(glm::angleAxis(0.7f, glm::vec3(0, 0, 1))); }},
+        {"leaf turned", [&] { leaf.setLocalEulerAngles({0, 0, 60}); }},
+        {"mid moved to another parent, keeping its pose", [&] { mid.setParent(&other, true); }},
+        {"mid moved to another parent, keeping its local pose", [&] { mid.setParent(&root, false); }},
+        {"leaf made a root", [&] { leaf.setParent(nullptr, true); }},
+    };
+    for (const auto& [name, change] : changes) {
+        (void)leaf.rotation();
+        (void)mid.rotation();
+        change();
+        const glm::quat got = leaf.rotation(), want = fromScratch(leaf);
+        EXPECT_NEAR(std::abs(glm::dot(got, want)), 1.0f, 1e-5f) << name;
+    }
 }
 
 TEST(Transform, AWatchHearsEachMovedTransformOnceAndForgetsOnesThatGo) {
