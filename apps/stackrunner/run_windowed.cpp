@@ -19,6 +19,7 @@
 #include "platform/gles/gles_renderer.h"
 #include "platform/gles/image_io.h"
 #include "platform/sdl/desktop_settings.h"
+#include "platform/sdl/sdl_mixer.h"
 #include "platform/sdl/user_folders.h"
 #include "platform/sdl/app_loop.h"
 #include "platform/sdl/window.h"
@@ -118,7 +119,11 @@ int runWindowed(const Options& options) {
     gles::FontAtlas font;
     std::string fontError;  // a font that fails is loaded again by the renderer, which says why
     auto fontJob = aside([&] { font.load(drawing.fontPath, drawing.boldFontPath, fontError); });
-    auto contentJob = aside([&] { return app.start(o, contentError); });
+    const bool sound = !options.headless && !shooting;
+    auto contentJob = aside([&] {
+        if (sound) platform::SdlMixer::preload();  // the sound library, so the device opens at once
+        return app.start(o, contentError);
+    });
 
     std::string error;
     StartTimes start;
@@ -163,7 +168,7 @@ int runWindowed(const Options& options) {
     if (!window->offscreen()) setWindowIcon(*window, app.content().root());
     SceneRenderer sceneRenderer(*renderer);
     app.world().addSystem(&sceneRenderer);
-    app.setAudioOutput(!options.headless && !shooting);
+    app.setAudioOutput(sound);
 
     struct Client final : platform::LoopClient {
         GameApp& app;

@@ -17,6 +17,9 @@ namespace sr::platform {
 class SdlMixer final : public Mixer {
 public:
     static std::unique_ptr<SdlMixer> create(std::string& error, int channels = 32);
+    // Loads SDL_mixer now (any thread), so that create() does not wait for it; false when it
+    // cannot be loaded (create() then says why).
+    static bool preload();
     ~SdlMixer() override;
 
     VoiceId startVoice(const AudioClipPtr& clip, float volume, bool loop) override;
