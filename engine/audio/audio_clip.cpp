@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <numbers>
+#include <system_error>
+#include <thread>
 
 #include "engine/data/asset_reader.h"
 #include "engine/data/content.h"
@@ -71,48 +74,84 @@ float oscillator(Wave w, double phase) {  // phase in cycles
 
 }  // namespace
 
-std::shared_ptr<AudioClip> synthesize(const SoundRecipe& r) {
+namespace {
+
+// One layer's samples, from its first: what it adds to the mix there.
+std::vector<float> renderLayer(const SoundLayer& L, float clipDuration, int sampleRate, size_t frames) {
+    const double dt = 1.0 / sampleRate;
+    const float len = L.duration >= 0.0f ? L.duration : std::max(0.0f, clipDuration - L.start);
+    const size_t first = size_t(std::max(0.0f, L.start) * float(sampleRate));
+    const size_t count = first < frames ? std::min(size_t(len * float(sampleRate)), frames - first) : 0;
+    std::vector<float> out(count);
+    std::vector<double> phases(std::max<size_t>(1, L.frequencies.size()), 0.0);
+    uint32_t rng = uint32_t(L.seed) * 2654435761u + 1u;
+    for (size_t i = 0; i < count; ++i) {
+        const float t = float(double(i) * dt);
+        float v = 0.0f;
+        switch (L.kind) {
+            case SoundLayer::Kind::Tone:
+                v = oscillator(L.wave, phases[0]);
+                phases[0] += L.frequency * dt;
+                break;
+            case SoundLayer::Kind::Sweep: {
+                // Exponential glide sounds even across octaves.
+                float f = len > 0 ? L.frequency * std::pow(L.to / std::max(1.0f, L.frequency), t / len) : L.frequency;
+                v = oscillator(L.wave, phases[0]);
+                phases[0] += f * dt;
+                break;
+            }
+            case SoundLayer::Kind::Noise:
+                rng ^= rng << 13, rng ^= rng >> 17, rng ^= rng << 5;
+                v = float(rng & 0xFFFF) / 32767.5f - 1.0f;
+                break;
+            case SoundLayer::Kind::Chord:
+                for (size_t k = 0; k < L.frequencies.size(); ++k) {
+                    v += oscillator(L.wave, phases[k]);
+                    phases[k] += L.frequencies[k] * dt;
+                }
+                if (!L.frequencies.empty()) v /= float(L.frequencies.size());
+                break;
+        }
+        out[i] = v * L.gain * L.envelope.level(t, len);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> synthesize(const SoundRecipe& r, int threads) {
     auto clip = std::make_shared<AudioClip>();
     clip->sampleRate = std::max(1000, r.sampleRate);
     clip->channels = std::clamp(r.channels, 1, 2);
     const size_t frames = size_t(std::max(0.0f, r.duration) * float(clip->sampleRate) + 0.5f);
-    std::vector<float> mono(frames, 0.0f);
-    const double dt = 1.0 / clip->sampleRate;
-    for (const SoundLayer& L : r.layers) {
-        const float len = L.duration >= 0.0f ? L.duration : std::max(0.0f, r.duration - L.start);
-        size_t first = size_t(std::max(0.0f, L.start) * float(clip->sampleRate));
-        size_t count = size_t(len * float(clip->sampleRate));
-        std::vector<double> phases(std::max<size_t>(1, L.frequencies.size()), 0.0);
-        uint32_t rng = uint32_t(L.seed) * 2654435761u + 1u;
-        for (size_t i = 0; i < count && first + i < frames; ++i) {
-            const float t = float(double(i) * dt);
-            float v = 0.0f;
-            switch (L.kind) {
-                case SoundLayer::Kind::Tone:
-                    v = oscillator(L.wave, phases[0]);
-                    phases[0] += L.frequency * dt;
-                    break;
-                case SoundLayer::Kind::Sweep: {
-                    // Exponential glide sounds even across octaves.
-                    float f = len > 0 ? L.frequency * std::pow(L.to / std::max(1.0f, L.frequency), t / len) : L.frequency;
-                    v = oscillator(L.wave, phases[0]);
-                    phases[0] += f * dt;
-                    break;
-                }
-                case SoundLayer::Kind::Noise:
-                    rng ^= rng << 13, rng ^= rng >> 17, rng ^= rng << 5;
-                    v = float(rng & 0xFFFF) / 32767.5f - 1.0f;
-                    break;
-                case SoundLayer::Kind::Chord:
-                    for (size_t k = 0; k < L.frequencies.size(); ++k) {
-                        v += oscillator(L.wave, phases[k]);
-                        phases[k] += L.frequencies[k] * dt;
-                    }
-                    if (!L.frequencies.empty()) v /= float(L.frequencies.size());
-                    break;
-            }
-            mono[first + i] += v * L.gain * L.envelope.level(t, len);
+    // Layers are made apart (on threads of their own when the sound is long enough to be worth
+    // it: a level's music is most of its start) and added in their order, so the mix is the same
+    // to the bit however many threads made it.
+    std::vector<std::vector<float>> layers(r.layers.size());
+    double voiceSeconds = 0.0;  // what there is to make: each layer's length times its voices
+    for (const SoundLayer& L : r.layers)
+        voiceSeconds += double(L.duration >= 0.0f ? L.duration : r.duration) * double(std::max<size_t>(1, L.frequencies.size()));
+    if (threads <= 0) threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    if (voiceSeconds * clip->sampleRate < 200000.0) threads = 1;
+    threads = std::min<int>(threads, int(r.layers.size()));
+    auto renderSome = [&](size_t from) {
+        for (size_t l = from; l < r.layers.size(); l += size_t(std::max(1, threads)))
+            layers[l] = renderLayer(r.layers[l], r.duration, clip->sampleRate, frames);
+    };
+    std::vector<std::future<void>> helpers;
+    for (int k = 1; k < threads; ++k) {
+        try {
+            helpers.push_back(std::async(std::launch::async, renderSome, size_t(k)));
+        } catch (const std::system_error&) {
+            helpers.push_back(std::async(std::launch::deferred, renderSome, size_t(k)));  // no threads here
         }
+    }
+    renderSome(0);
+    for (auto& h : helpers) h.get();
+    std::vector<float> mono(frames, 0.0f);
+    for (size_t l = 0; l < r.layers.size(); ++l) {
+        const size_t first = size_t(std::max(0.0f, r.layers[l].start) * float(clip->sampleRate));
+        for (size_t i = 0; i < layers[l].size(); ++i) mono[first + i] += layers[l][i];
     }
     clip->format = SampleFormat::F32;
     std::vector<float> out(frames * size_t(clip->channels));

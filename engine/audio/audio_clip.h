@@ -82,8 +82,9 @@ struct SoundRecipe {
     std::vector<SoundLayer> layers;
 };
 
-// Deterministic synthesis; the mix is clipped to [-1, 1].
-std::shared_ptr<AudioClip> synthesize(const SoundRecipe& recipe);
+// Deterministic synthesis; the mix is clipped to [-1, 1]. A long sound's layers are made on up
+// to `threads` threads (0: as many as the machine has, at most 8), the same samples either way.
+std::shared_ptr<AudioClip> synthesize(const SoundRecipe& recipe, int threads = 0);
 // Reads a PCM WAV file (8/16-bit integer or 32-bit float). False with a message otherwise.
 bool loadWav(const std::string& path, AudioClip& out, std::string& error);
 

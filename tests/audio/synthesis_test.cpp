@@ -49,6 +49,34 @@ TEST(Synthesis, LayersMixWithoutClippingAndTheSameRecipeGivesTheSameSamples) {
     EXPECT_EQ(s->s16.size(), 4000u);
 }
 
+// A long sound is made on several threads: the samples are the same to the bit as on one, layers
+// that overlap, start late or run past the end included.
+TEST(Synthesis, ALongSoundMadeOnThreadsHasTheSameSamplesAsOnOne) {
+    SoundRecipe r;
+    r.duration = 3.0f;
+    for (int i = 0; i < 12; ++i) {
+        SoundLayer L;
+        L.kind = SoundLayer::Kind(i % 4);
+        L.wave = Wave(i % 4);
+        L.frequency = 110.0f * float(i + 1);
+        L.to = 55.0f * float(i + 2);
+        L.frequencies = {220.0f, 277.0f, 330.0f};
+        L.start = 0.2f * float(i);
+        L.duration = i % 3 == 0 ? -1.0f : 0.9f + 0.3f * float(i);  // some to the end, some past it
+        L.gain = 0.3f;
+        L.seed = i + 1;
+        L.envelope = {0.01f, 0.1f, 0.6f, 0.2f};
+        r.layers.push_back(L);
+    }
+    const auto one = synthesize(r, 1);
+    for (int threads : {2, 5, 8}) {
+        const auto many = synthesize(r, threads);
+        ASSERT_EQ(many->f32.size(), one->f32.size()) << threads;
+        EXPECT_EQ(std::memcmp(many->f32.data(), one->f32.data(), one->f32.size() * sizeof(float)), 0) << threads;
+    }
+    EXPECT_GT(one->peak(), 0.1f);
+}
+
 // Writes a minimal WAV file: a "fmt " chunk and a "data" chunk.
 void writeWav(const std::string& path, int format, int bits, int channels, int rate, const std::vector<uint8_t>& data) {
     std::ofstream out(path, std::ios::binary);
