@@ -106,9 +106,13 @@ void BareDraw::draw(const render::RenderList& list) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
     glUseProgram(program_);
     const glm::mat4 viewProj = list.camera.projection * list.camera.view;
+    // Back faces culled, as any renderer would (the winding follows a mirrored view, as the
+    // game's does).
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(glm::determinant(viewProj) < 0.0f ? GL_CCW : GL_CW);
     glUniformMatrix4fv(viewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
     size_t first = 0;
     for (int i = 0; i < kMeshes; ++i) {
@@ -122,6 +126,7 @@ void BareDraw::draw(const render::RenderList& list) {
         first += n;
     }
     glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
 }
 
 }  // namespace sr::bench

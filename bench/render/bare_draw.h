@@ -1,6 +1,7 @@
 #pragma once
 // The floor for the renderer's figures: the same mesh draws as a RenderList, drawn with one plain
-// lit instanced shader, one call per mesh, nothing else (no sky, effects, UI, sorting or culling).
+// lit instanced shader, one call per mesh, back faces culled, nothing else (no sky, effects, UI,
+// sorting or frustum culling).
 
 #include <GLES3/gl3.h>
 

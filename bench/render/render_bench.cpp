@@ -257,15 +257,14 @@ BENCHMARK(BM_GameScene)
     ->MinTime(2.0)
     ->UseManualTime();
 
-// The breakdown, at the tall size only: the game frame with one part left out each.
-BENCHMARK_CAPTURE(gameScene, without_sky, Without::Sky)->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(gameScene, without_transparent, Without::Transparent)
-    ->Args({1080, 1920})
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
-BENCHMARK_CAPTURE(gameScene, without_effects, Without::Effects)->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(gameScene, without_ui, Without::Ui)->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(gameScene, opaque_only, Without::AllButOpaque)->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseManualTime();
+// The breakdown: the game frame with one part left out each.
+#define SR_BREAKDOWN(name, part)                                                                      \
+    BENCHMARK_CAPTURE(gameScene, name, part)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseManualTime()
+SR_BREAKDOWN(without_sky, Without::Sky);
+SR_BREAKDOWN(without_transparent, Without::Transparent);
+SR_BREAKDOWN(without_effects, Without::Effects);
+SR_BREAKDOWN(without_ui, Without::Ui);
+SR_BREAKDOWN(opaque_only, Without::AllButOpaque);
 
 }  // namespace
 

@@ -72,7 +72,7 @@ struct UiBatch {
 
 struct SkyProgram {
     GLuint id = 0;
-    GLint invViewProj = -1, cameraPos = -1, top = -1, horizon = -1, bottom = -1, texture = -1;
+    GLint invViewProj = -1, cameraPos = -1, top = -1, horizon = -1, bottom = -1, texture = -1, grid = -1;
 };
 
 struct UiProgram {

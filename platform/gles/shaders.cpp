@@ -128,9 +128,10 @@ void main() {
 
 // The sky at the far plane, behind everything. Its gradient follows the view ray's height, so the
 // horizon stays where the camera sees it. The gradient is worked out at the corners of a grid of
-// SKY_COLUMNS x SKY_ROWS cells over the screen and interpolated between them (within half a step
-// of 8-bit colour of the per-pixel result), which leaves the pixels nothing to work out. With
-// SKY_TEXTURE the sky is a picture on one screen-covering triangle instead.
+// u_grid cells (columns, rows) over the screen and interpolated between them, which leaves the
+// pixels nothing to work out (a per-pixel step, even one sample of a ramp texture, measured dearer
+// on the software driver than the grid's edges). With SKY_TEXTURE the sky is a picture on one
+// screen-covering triangle instead.
 const char* const kSkyVertex = R"(
 uniform mat4 u_inverseViewProj;
 uniform vec3 u_cameraPos;
@@ -145,13 +146,14 @@ void main() {
 uniform vec4 u_top;
 uniform vec4 u_horizon;
 uniform vec4 u_bottom;
+uniform ivec2 u_grid;
 out vec3 v_color;
 void main() {
     // Six vertices a cell: (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
     int cell = gl_VertexID / 6, corner = gl_VertexID - cell * 6;
-    ivec2 at = ivec2(cell % SKY_COLUMNS, cell / SKY_COLUMNS);
+    ivec2 at = ivec2(cell % u_grid.x, cell / u_grid.x);
     at += ivec2(corner == 1 || corner == 2 || corner == 4 ? 1 : 0, corner == 2 || corner == 4 || corner == 5 ? 1 : 0);
-    vec2 p = vec2(at) / vec2(SKY_COLUMNS, SKY_ROWS) * 2.0 - 1.0;
+    vec2 p = vec2(at) / vec2(u_grid) * 2.0 - 1.0;
     vec4 far = u_inverseViewProj * vec4(p, 1.0, 1.0);
     vec3 ray = far.xyz / far.w - u_cameraPos;
     float h = ray.y * inversesqrt(dot(ray, ray));

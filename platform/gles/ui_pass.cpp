@@ -69,8 +69,25 @@ void GlesRenderer::Impl::addUiElement(const render::UiDraw& ui) {
         const float soft = std::clamp(0.15f * std::min(half.x, half.y), 3.0f, 14.0f);
         const glm::vec2 off(0.0f, -0.6f * soft);
         const glm::vec2 grow(2.0f * soft);
-        addUiQuad(kAnyTexture, ui.min + off - grow, ui.max + off + grow, {0, 0}, {1, 1}, ui.shadowColor,
-                  centre + off, half, glm::vec4(ui.cornerRadius, kUiModeShadow, kNoRadialFill, soft));
+        const glm::vec2 lo = ui.min + off - grow, hi = ui.max + off + grow;
+        const glm::vec4 params(ui.cornerRadius, kUiModeShadow, kNoRadialFill, soft);
+        // An opaque plain element hides the shadow inside its rounded corners (one pixel in, where
+        // its edge is solid): the shadow is drawn as a frame round that hole.
+        const float r = std::min(ui.cornerRadius, std::min(half.x, half.y)) + 1.0f;
+        const glm::vec2 holeLo = glm::max(ui.min + r, lo), holeHi = glm::min(ui.max - r, hi);
+        const bool hides = !ui.sprite && ui.color.a >= 1.0f && ui.fill == render::FillKind::None &&
+                           holeLo.x < holeHi.x && holeLo.y < holeHi.y;
+        if (hides) {
+            const auto piece = [&](glm::vec2 a, glm::vec2 b) {
+                if (a.x < b.x && a.y < b.y) addUiQuad(kAnyTexture, a, b, {0, 0}, {1, 1}, ui.shadowColor, centre + off, half, params);
+            };
+            piece(lo, {hi.x, holeLo.y});
+            piece({lo.x, holeHi.y}, hi);
+            piece({lo.x, holeLo.y}, {holeLo.x, holeHi.y});
+            piece({holeHi.x, holeLo.y}, {hi.x, holeHi.y});
+        } else {
+            addUiQuad(kAnyTexture, lo, hi, {0, 0}, {1, 1}, ui.shadowColor, centre + off, half, params);
+        }
     }
     const float amount = std::clamp(ui.fillAmount, 0.0f, 1.0f);
     glm::vec2 min = ui.min, max = ui.max, uvMin(0.0f), uvMax(1.0f);
