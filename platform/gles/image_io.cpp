@@ -16,6 +16,10 @@ bool writePng(const std::string& path, const Image& image, std::string& error) {
         return false;
     }
     stbi_flip_vertically_on_write(1);
+    // No per-row filter and a shorter match search: stb tries every filter on every row, which
+    // made a 1080x1920 shot take 200 ms; this takes 80, for files within a few percent of size.
+    stbi_write_force_png_filter = 0;
+    stbi_write_png_compression_level = 4;
     const int ok = stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
                                   image.width * 4);
     stbi_flip_vertically_on_write(0);
