@@ -8,6 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/data/type_builder.h"
+#include "engine/render/effects_system.h"
 
 namespace sr {
 
@@ -49,6 +50,7 @@ void ParticleEmitter::play(bool withChildren) {
         if (e.emitting_) return;
         e.rng_.seed(int32_t(e.world().random().next()));
         e.emitting_ = true;
+        e.wake();
         e.stopped_ = false;
         e.cycleTime_ = 0.0;
         e.emitCarry_ = 0.0f;
@@ -70,6 +72,16 @@ void ParticleEmitter::clear(bool withChildren) {
 void ParticleEmitter::emit(int n) {
     if (stopped_ && !emitting_) rng_.seed(int32_t(world().random().next())), stopped_ = false;
     for (int i = 0; i < n; ++i) emitOne();
+    if (n > 0) wake();
+}
+
+void ParticleEmitter::wake() {
+    if (live_) return;
+    if (EffectsSystem* fx = world().system<EffectsSystem>()) fx->wake(*this);
+}
+
+void ParticleEmitter::onEnable() {
+    if (isAlive()) wake();
 }
 
 void ParticleEmitter::emitOne() {
@@ -114,6 +126,7 @@ void ParticleEmitter::emitOne() {
 }
 
 void ParticleEmitter::simulate(float dt) {
+    if (!emitting_ && particles_.empty()) return;  // idle (a burst waiting for its play)
     if (dt < 0) dt = 0;
     // Age and move what is alive.
     glm::vec3 g(0.0f, -gravity, 0.0f);

@@ -96,7 +96,11 @@ public:
     void draw(std::vector<render::ParticleDraw>& out) const;
 
     void awake() override;
+    void onEnable() override;
     unsigned frameCallbacks() const override { return 0; }
+    // Into the effects system's walk (see EffectsSystem::wake): a play, an emit and the view
+    // culling call it.
+    void wake();
     static void reflect(TypeRegistry& r);
 
     void Play() { play(true); }
@@ -121,6 +125,8 @@ private:
     bool emitting_ = false;
     bool stopped_ = true;
     bool freshCycle_ = false;  // bursts at time 0 are still due
+    friend class EffectsSystem;
+    bool live_ = false;  // in the effects system's walk
 };
 
 }  // namespace sr

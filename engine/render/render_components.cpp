@@ -99,11 +99,45 @@ void ParticleEmitter::reflect(TypeRegistry& r) {
         .op("Stop", &ParticleEmitter::Stop);
 }
 
+EffectsSystem::EffectsSystem() {
+    live_.reserve(512);
+    next_.reserve(512);
+}
+
+void EffectsSystem::wake(ParticleEmitter& e) {
+    if (e.live_) return;
+    e.live_ = true;
+    live_.emplace_back(&e);
+}
+
 void EffectsSystem::animate(World& world, float dt) {
     const double now = world.clock().time;
-    for (ParticleEmitter* e : world.enabledComponentsOfType<ParticleEmitter>())
-        if (!e->destroyRequested() && !(e->culled && e->looping && e->cullingMode == ParticleCulling::Automatic))
-            e->simulate(dt);
+    if (!scanned_) {
+        // Emitters that played before this system was added.
+        scanned_ = true;
+        for (ParticleEmitter* e : world.enabledComponentsOfType<ParticleEmitter>())
+            if (e->isAlive()) wake(*e);
+    }
+    next_.clear();
+    // By index: an emitter woken during the walk joins at the end and steps from the next frame.
+    const size_t n = live_.size();
+    for (size_t i = 0; i < n; ++i) {
+        ParticleEmitter* e = live_[i].get();
+        if (!e) continue;
+        const bool waits = e->culled && e->looping && e->cullingMode == ParticleCulling::Automatic;
+        if (e->destroyRequested() || waits || !e->isActiveAndEnabled()) {
+            e->live_ = false;  // woken again by a play, an emit, the view or being switched on
+            continue;
+        }
+        e->simulate(dt);
+        if (!e->isAlive()) {
+            e->live_ = false;
+            continue;
+        }
+        next_.push_back(live_[i]);
+    }
+    for (size_t i = n; i < live_.size(); ++i) next_.push_back(live_[i]);
+    live_.swap(next_);
     for (TrailRenderer* t : world.enabledComponentsOfType<TrailRenderer>())
         if (!t->destroyRequested()) t->sample(now);
 }

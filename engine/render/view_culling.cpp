@@ -97,10 +97,8 @@ constexpr uint32_t kFarWait = 16;
 constexpr float kFarSlack = 10.0f;
 constexpr float kJump = 5.0f;
 
-bool ViewCulling::looksNow(CullMark& m, unsigned& i) const {
-    if (!hasView_) return true;
-    if (m.epoch == epoch_ && frame_ < m.again) return false;  // far: waits
-    return (i++ + round_) % kRounds == 0 || m.epoch != epoch_;
+bool ViewCulling::looksNow(const CullMark& m) const {
+    return !hasView_ || m.epoch != epoch_ || frame_ >= m.again;  // far: waits
 }
 
 bool ViewCulling::seen(CullMark& m, const glm::vec4& sphere) {
@@ -130,11 +128,17 @@ void ViewCulling::animate(World& world, float) {
     }
     ++round_;
     ++frame_;
-    unsigned i = 0;
-    for (Animation* a : world.enabledComponentsOfType<Animation>()) {
-        if (a->cullingType != AnimationCulling::BasedOnRenderers) continue;
+    // One in kRounds of each list a frame, in turn, so that the rest is not even touched; all of
+    // it when the camera jumped or there is no view.
+    const bool everything = !hasView_ || epoch_ != lastEpoch_;
+    lastEpoch_ = epoch_;
+    const size_t first = everything ? 0 : round_ % kRounds, stride = everything ? 1 : kRounds;
+    const auto animations = world.enabledComponentsOfType<Animation>();
+    for (size_t k = first; k < animations.size(); k += stride) {
+        Animation* a = animations[k];
+        if (!a || a->cullingType != AnimationCulling::BasedOnRenderers) continue;
         CullMark& m = a->cullMark;
-        if (!looksNow(m, i)) continue;
+        if (!looksNow(m)) continue;
         if (!hasView_) {
             a->culled = false;
             continue;
@@ -149,14 +153,16 @@ void ViewCulling::animate(World& world, float) {
         }
         a->culled = !seen(m, m.sphere);
     }
-    i = 0;
-    for (ParticleEmitter* e : world.enabledComponentsOfType<ParticleEmitter>()) {
+    const auto emitters = world.enabledComponentsOfType<ParticleEmitter>();
+    for (size_t k = first; k < emitters.size(); k += stride) {
+        ParticleEmitter* e = emitters[k];
+        if (!e) continue;
         if (e->cullingMode != ParticleCulling::Automatic || !e->looping) {
             e->culled = false;
             continue;
         }
         CullMark& m = e->cullMark;
-        if (!looksNow(m, i)) continue;
+        if (!looksNow(m)) continue;
         if (!hasView_) {
             e->culled = false;
             continue;
@@ -167,6 +173,7 @@ void ViewCulling::animate(World& world, float) {
         const float reach = shape * maxScale(w) + std::abs(e->startSpeed) * e->startLifetime +
                             0.5f * std::abs(e->gravity) * e->startLifetime * e->startLifetime + e->startSize;
         e->culled = !seen(m, glm::vec4(glm::vec3(w[3]), reach));
+        if (!e->culled) e->wake();  // back in view: steps again
     }
 }
 

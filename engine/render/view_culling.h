@@ -3,10 +3,11 @@
 // by their renderers, and looping particle effects, pause while they are out of view (a level's
 // far stretches cost nearly nothing until the player nears them). It runs before the animation
 // and effects systems, from the camera's pose of the frame before (the camera moves in late
-// update); clip players and emitters are looked at one in four each frame; the bounds get a
-// margin for those frames of camera motion. What lies well past the far plane is looked at only
-// every 16 frames (or at once when the camera jumps), and a clip player's renderer bounds are
-// kept until its object moves: a long level's far stretches cost a pointer and a compare each.
+// update). One in four of the clip players and emitters is looked at each frame, the others not
+// even touched; the bounds get a margin for those frames of camera motion. What lies well past
+// the far plane is looked at only every 16 frames or so (at once when the camera jumps), and a
+// clip player's renderer bounds are kept until its object moves: a long level's far stretches
+// cost a pointer and a compare each, now and then.
 
 #include <cmath>
 
@@ -34,14 +35,14 @@ public:
     const ViewVolume& volume() const { return volume_; }
 
 private:
-    bool looksNow(CullMark& m, unsigned& i) const;
+    bool looksNow(const CullMark& m) const;
     bool seen(CullMark& m, const glm::vec4& sphere);
 
     ViewVolume volume_{};
     bool hasView_ = false;
     unsigned round_ = 0;
     uint32_t frame_ = 0;
-    uint32_t epoch_ = 1;
+    uint32_t epoch_ = 1, lastEpoch_ = 0;
     glm::vec3 eye_{INFINITY};
     float far_ = 1000.0f;
 };

@@ -26,6 +26,7 @@ struct CullScene : RenderWorld {
         auto* e = o->addComponent<ParticleEmitter>();
         e->startSpeed = 0.0f;
         e->startLifetime = 1.0f;
+        e->rateOverTime = 20.0f;
         return e;
     }
     // Enough frames for every clip player and emitter to have had its turn.
@@ -45,12 +46,17 @@ TEST(ViewCulling, LoopingEffectsOutOfViewWaitAndAJumpOfTheCameraLooksAtOnce) {
     EXPECT_FALSE(ahead->culled);
     EXPECT_TRUE(behind->culled);
     EXPECT_TRUE(far->culled);
+    s.frames(30);
+    EXPECT_GT(ahead->particleCount(), 0u);
+    EXPECT_EQ(far->particleCount(), 0u) << "a culled effect waits";
 
     s.cam->transform().setPosition({0, 0, 380});
     s.frames(1);
     EXPECT_FALSE(far->culled);
     EXPECT_TRUE(ahead->culled);
     EXPECT_TRUE(behind->culled);
+    s.frames(30);
+    EXPECT_GT(far->particleCount(), 0u) << "back in view, it steps again";
 }
 
 // A clip player culled by its renderers (one on a child) follows its object: moved into view it
