@@ -227,8 +227,8 @@ void main() {
 }
 )";
 
-// UI in pixels. v_rect holds the fragment's offset from the element's centre and the element's
-// half size, for the rounded-corner distance; v_params: corner radius, mode (0 image, 1 text,
+// UI in pixels. a_rect holds the corner's offset from the element's centre and the element's
+// half size, for the rounded-corner distance; a_params: corner radius, mode (0 image, 1 text,
 // 2 soft shadow, 3 plain colour), radial fill amount (above 1: no radial fill), shadow softness.
 // Two builds from one source: with UI_TEXTURED for images and text, without it for shadows and
 // plain colour, which sample nothing. The software driver runs both sides of a branch, so a
@@ -241,19 +241,22 @@ layout(location = 3) in vec4 a_rect;
 layout(location = 4) in vec4 a_params;
 uniform vec2 u_screen;
 out vec2 v_uv;
-out vec4 v_rect;
-// The same at every corner of a quad: not interpolated.
+out vec2 v_offset;  // from the element's centre
+// The same at every corner of a quad, so worked out here and not interpolated.
 flat out vec4 v_color;
-flat out vec4 v_params;
-flat out vec3 v_fill;  // the radial fill's edge (x, y from the centre) and whether it passes half way
+flat out vec4 v_box;   // half size less the corner radius, the radius, 1 / the edge's ramp width
+flat out vec4 v_fill;  // the radial fill's edge (x, y), whether it passes half way; text or shadow
 void main() {
     v_uv = a_uv;
     v_color = a_color;
-    v_rect = a_rect;
-    v_params = a_params;
+    v_offset = a_rect.xy;
+    float r = min(a_params.x, min(a_rect.z, a_rect.w));
+    bool text = a_params.y > 0.5 && a_params.y < 1.5, shadow = a_params.y > 1.5 && a_params.y < 2.5;
+    // A hard edge ramps over one pixel, a shadow's over twice its softness.
+    v_box = vec4(a_rect.zw - r, r, shadow ? 0.5 / max(a_params.w, 0.0001) : 1.0);
     // No radial fill is a full turn.
     float turn = min(a_params.z, 1.0) * 6.2831853;
-    v_fill = vec3(sin(turn), cos(turn), turn > 3.1415927 ? 1.0 : 0.0);
+    v_fill = vec4(sin(turn), cos(turn), turn > 3.1415927 ? 1.0 : 0.0, text || shadow ? 1.0 : 0.0);
     gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -261,36 +264,32 @@ void main() {
 const char* const kUiFragment = R"(
 precision highp float;
 in vec2 v_uv;
-in vec4 v_rect;
+in vec2 v_offset;
 flat in vec4 v_color;
-flat in vec4 v_params;
-flat in vec3 v_fill;
+flat in vec4 v_box;
+flat in vec4 v_fill;
 #ifdef UI_TEXTURED
 uniform sampler2D u_texture;
 #endif
 out vec4 o_color;
 void main() {
-    // Signed distance to the rounded rect's edge, negative inside.
-    vec2 halfSize = v_rect.zw;
-    float r = min(v_params.x, min(halfSize.x, halfSize.y));
-    vec2 q = abs(v_rect.xy) - halfSize + r;
-    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    // Signed distance to the rounded rect's edge, negative inside, and the cover it gives.
+    vec2 q = abs(v_offset) - v_box.xy;
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - v_box.z;
+    float edge = clamp(0.5 - d * v_box.w, 0.0, 1.0);
     vec4 c = v_color;
 #ifdef UI_TEXTURED
     vec4 t = texture(u_texture, v_uv);
-    if (v_params.y > 0.5) {
-        c.a *= t.r;  // text: the atlas holds coverage
-    } else {
-        c *= t;
-        c.a *= clamp(0.5 - d, 0.0, 1.0);
-    }
+    // Text: the atlas holds coverage; an image: its pixels inside the rounded edge.
+    c = v_fill.w > 0.5 ? vec4(c.rgb, c.a * t.r) : c * vec4(t.rgb, t.a * edge);
 #else
-    c.a *= v_params.y < 2.5 ? 1.0 - smoothstep(-v_params.w, v_params.w, d) : clamp(0.5 - d, 0.0, 1.0);
+    // A shadow eases in and out over its ramp.
+    c.a *= v_fill.w > 0.5 ? edge * edge * (3.0 - 2.0 * edge) : edge;
 #endif
     // Radial fill from twelve o'clock, clockwise: kept when on the right half and before the
     // edge (a fill up to half a turn), or on either (more than half).
-    bool right = v_rect.x >= 0.0;
-    bool before = v_rect.y * v_fill.x - v_rect.x * v_fill.y >= 0.0;
+    bool right = v_offset.x >= 0.0;
+    bool before = v_offset.y * v_fill.x - v_offset.x * v_fill.y >= 0.0;
     if (v_fill.z > 0.5 ? !(right || before) : !(right && before)) discard;
     if (c.a <= 0.002) discard;
     o_color = c;
