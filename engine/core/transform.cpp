@@ -68,16 +68,21 @@ void Transform::notifyWatch() {
     watch_->moved.push_back(this);
 }
 
-void Transform::watch(TransformWatch* w) {
-    if (watch_ == w) return;
+void Transform::watch(TransformWatch* w, void* data) {
+    if (watch_ == w) {
+        watchData_ = data;
+        return;
+    }
     unwatch();
     watch_ = w;
+    watchData_ = data;
     notifyWatch();
 }
 
 void Transform::unwatch() {
     if (watch_ && watchQueued_) std::erase(watch_->moved, this);
     watch_ = nullptr;
+    watchData_ = nullptr;
     watchQueued_ = false;
 }
 

@@ -85,10 +85,12 @@ public:
     uint64_t version() const { return version_; }
 
     // Watching (see TransformWatch). watch() queues the transform once at the start; unwatch()
-    // takes it out of the list if it is queued.
-    void watch(TransformWatch* w);
+    // takes it out of the list if it is queued. The watcher's own note on it (what it keeps for
+    // this transform) comes back with watchData(), so a moved one needs no look-up.
+    void watch(TransformWatch* w, void* data = nullptr);
     void unwatch();
     TransformWatch* watcher() const { return watch_; }
+    void* watchData() const { return watchData_; }
     // Clears the mark of a transform taken from its watch's list.
     void takeMoved() { watchQueued_ = false; }
     // Queues it without a move (its object's layer changed).
@@ -111,6 +113,7 @@ private:
     mutable bool rotDirty_ = true;
     uint64_t version_ = 1;
     TransformWatch* watch_ = nullptr;
+    void* watchData_ = nullptr;
     bool watchQueued_ = false;
 };
 

@@ -29,7 +29,7 @@ void Impl::watchRec(Transform* t, BodyRec* b, ColliderRec* r) {
     Watched& w = it->second;
     if (b) w.body = b;
     if (r) w.colliders.push_back(r);
-    t->watch(&moves);
+    t->watch(&moves, &w);  // map nodes stay put, reused ones too
 }
 
 void Impl::unwatchRec(Transform* t, BodyRec* b, ColliderRec* r) {
@@ -89,8 +89,7 @@ void Impl::sync(SyncFor why) {
     movedRecs.clear();
     for (Transform* t : movedNow) {
         t->takeMoved();
-        auto it = watched.find(t);
-        if (it != watched.end()) movedRecs.push_back(&it->second);
+        if (t->watcher() == &moves && t->watchData()) movedRecs.push_back(static_cast<Watched*>(t->watchData()));
     }
     movedNow.clear();
     // Bodies first, then colliders (a collider in a compound reads its body's pose).
