@@ -10,7 +10,6 @@ namespace sr {
 
 struct CullMark {
     glm::vec4 sphere{0.0f, 0.0f, 0.0f, -1.0f};  // world centre and radius (< 0: nothing to see)
-    uint64_t version = 0;  // of the transform the sphere was taken at
     uint32_t takenAt = 0;  // the culling's frame the sphere was taken in
     uint32_t again = 0;    // far off: the culling's frame to look again
     uint32_t epoch = 0;    // the camera's jumps so far, when `again` was set

@@ -47,25 +47,17 @@ float maxScale(const glm::mat4& m) {
     return std::sqrt(std::max({len2(m[0]), len2(m[1]), len2(m[2])}));
 }
 
-// The bounds of the renderers on `o` and under it, as an AABB grown by each one's sphere.
-void renderersBounds(World& world, GameObject& o, glm::vec3& lo, glm::vec3& hi) {
-    if (!o.activeSelf()) return;
+// How far the renderers on `o` and under it reach from `origin` (< 0: none).
+float renderersReach(World& world, GameObject& o, const glm::vec3& origin) {
+    if (!o.activeSelf()) return -1.0f;
+    float reach = -1.0f;
     if (const MeshRenderer* r = world.componentOf<MeshRenderer>(o); r && r->enabled()) {
         const glm::mat4& m = o.transform().localToWorld();
         const MeshSphere& s = meshSphere(r->mesh);
-        const glm::vec3 c(m * glm::vec4(s.centre, 1.0f));
-        const float radius = s.radius * maxScale(m);
-        lo = glm::min(lo, c - radius);
-        hi = glm::max(hi, c + radius);
+        reach = glm::length(glm::vec3(m * glm::vec4(s.centre, 1.0f)) - origin) + s.radius * maxScale(m);
     }
-    for (Transform* ch : o.transform().children()) renderersBounds(world, ch->gameObject(), lo, hi);
-}
-
-glm::vec4 renderersSphere(World& world, GameObject& o) {
-    glm::vec3 lo(INFINITY), hi(-INFINITY);
-    renderersBounds(world, o, lo, hi);
-    if (!(lo.x <= hi.x)) return glm::vec4(0.0f, 0.0f, 0.0f, -1.0f);
-    return glm::vec4(0.5f * (lo + hi), 0.5f * glm::length(hi - lo));
+    for (Transform* ch : o.transform().children()) reach = std::max(reach, renderersReach(world, ch->gameObject(), origin));
+    return reach;
 }
 
 }  // namespace
@@ -143,12 +135,11 @@ void ViewCulling::animate(World& world, float) {
             a->culled = false;
             continue;
         }
-        // The renderers' bounds, taken again when the object moved or now and then (a child
-        // moving on its own).
-        const uint64_t v = a->transform().version();
-        if (v != m.version || frame_ - m.takenAt > 30) {
-            m.sphere = renderersSphere(world, a->gameObject());
-            m.version = v;
+        // The renderers' reach about the object's origin: turning (a spinning gem) keeps it, so it
+        // is taken again when the object moves, or now and then (a child moving on its own).
+        const glm::vec3 origin(a->transform().localToWorld()[3]);
+        if (origin != glm::vec3(m.sphere) || frame_ - m.takenAt > 30) {
+            m.sphere = glm::vec4(origin, renderersReach(world, a->gameObject(), origin));
             m.takenAt = frame_;
         }
         a->culled = !seen(m, m.sphere);

@@ -6,8 +6,8 @@
 // update). One in four of the clip players and emitters is looked at each frame, the others not
 // even touched; the bounds get a margin for those frames of camera motion. What lies well past
 // the far plane is looked at only every 16 frames or so (at once when the camera jumps), and a
-// clip player's renderer bounds are kept until its object moves: a long level's far stretches
-// cost a pointer and a compare each, now and then.
+// clip player's renderer bounds are kept until its object moves (turning keeps them): a long
+// level's far stretches cost a pointer and a compare each, now and then.
 
 #include <cmath>
 
