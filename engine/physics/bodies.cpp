@@ -45,7 +45,7 @@ void Impl::colliderDisabled(Collider& c) {
     BodyRec* owner = r->body;
     unbuildCollider(*r);
     // Out of the simulation now, not at the next step: a ray in the same callback misses it.
-    if (owner && owner->inSim && owner->dirty) buildBody(*owner);
+    if (owner && owner->inSim && owner->dirty && !leaving) buildBody(*owner);
     colliders.back()->listIndex = r->listIndex;
     colliders[r->listIndex] = colliders.back();
     colliders.pop_back();
@@ -59,7 +59,11 @@ void Impl::colliderDisabled(Collider& c) {
     spareColliders.emplace_back(r);
 }
 
-void Impl::colliderDestroyed(Collider& c) { colliderDisabled(c); }
+void Impl::colliderDestroyed(Collider& c) {
+    leaving = true;
+    colliderDisabled(c);
+    leaving = false;
+}
 
 void Impl::colliderShapeChanged(Collider& c) {
     if (!c.rec_) return;
@@ -130,7 +134,11 @@ void Impl::bodyDisabled(RigidBody& rb) {
     bodyOrderDirty = true;
 }
 
-void Impl::bodyDestroyed(RigidBody& rb) { bodyDisabled(rb); }
+void Impl::bodyDestroyed(RigidBody& rb) {
+    leaving = true;
+    bodyDisabled(rb);
+    leaving = false;
+}
 
 void Impl::bodyChanged(RigidBody& rb) {
     if (!rb.rec_) return;

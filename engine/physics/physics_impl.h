@@ -254,6 +254,7 @@ public:
     std::vector<Transform*> movedNow;  // the moves being synced (kept for its storage)
     std::vector<Watched*> movedRecs;
     SyncFor syncFor = SyncFor::Full;
+    bool leaving = false;  // in a collider's or body's destruction: its transforms may be gone
     std::vector<btCollisionObject*> staleAabbs;  // moved for a query since the last step
     std::unordered_map<const Transform*, Watched> watched;
     // Entries of transforms no longer watched, reused for the next: colliders switching on and

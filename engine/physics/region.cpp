@@ -146,7 +146,9 @@ void Impl::parkBody(BodyRec& b) {
 void Impl::unparkBody(BodyRec& b) {
     if (!b.parked) return;
     btRigidBody* body = b.body.get();
-    if (b.movedOut) {
+    // A component going with its object (a world torn down, parents first) reads no transform:
+    // the body is rebuilt from its transform at the next sync, or goes too.
+    if (b.movedOut && !leaving) {
         const btTransform pose = bodyPoseOf(b, *b.tr);
         if (b.motion == Motion::Kinematic)
             body->setWorldTransform(pose);
@@ -158,8 +160,13 @@ void Impl::unparkBody(BodyRec& b) {
     if (b.motion == Motion::Kinematic) body->setInterpolationWorldTransform(body->getWorldTransform());
     addBody(b);
     for (ColliderRec* f : b.followers) {
-        f->object->setWorldTransform(colliderWorldPose(*f));
         f->movedOut = false;
+        if (leaving) {
+            f->pending = true;  // built again at the next sync, where it is then
+            structureDirty = true;
+            continue;
+        }
+        f->object->setWorldTransform(colliderWorldPose(*f));
         addObject(f->object.get(), f->layer);
     }
     b.lastOrigin = b.stepStartOrigin = objectOriginOf(b);

@@ -183,5 +183,33 @@ TEST_F(PhysicsScene, AMovingBodyOutOfTheRegionWaitsWithItsVelocity) {
     EXPECT_NEAR(drifter->transform().position().z, stoppedAt + 10.0f * 0.02f * 10.0f, 0.05f);
 }
 
+// The game's world goes before its physics: a held-out body whose parent moved while out, and
+// whose parent is destroyed first, leaves without reading it (the sanitizer build sees a read).
+TEST(RegionTeardown, AWorldGoingWithAHeldOutBodyUnderAMovedParentReadsNothingGone) {
+    PhysicsWorld physics;
+    TypeRegistry registry;
+    registerPhysicsTypes(registry);
+    auto world = std::make_unique<World>(registry);
+    world->addSystem(&physics);
+    GameObject* focus = world->createObject("Focus");
+    GameObject* holder = world->createObject("Holder");
+    holder->transform().setPosition(glm::vec3(0, 0, 100));
+    // Both orders of going: the body before its collider, and a collider before its body.
+    GameObject* limb = world->createObject("Limb", &holder->transform());
+    limb->addComponent<RigidBody>()->setKinematic(true);
+    limb->addComponent<BoxCollider>();
+    GameObject* arm = world->createObject("Arm", &holder->transform());
+    arm->addComponent<BoxCollider>();
+    arm->addComponent<RigidBody>()->setKinematic(true);
+    physics.setActiveRegion(focus, glm::vec3(10.0f));
+    for (int i = 0; i < 2; ++i) world->frame(0.02f);
+    ASSERT_EQ(physics.stats().heldOutBodies, 2);
+    holder->transform().setPosition(glm::vec3(0, 0, 101));
+    world->frame(0.02f);
+    world.reset();
+    EXPECT_EQ(physics.stats().bodies, 0);
+    EXPECT_EQ(physics.stats().heldOutBodies, 0);
+}
+
 }  // namespace
 }  // namespace sr::test
