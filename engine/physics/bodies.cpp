@@ -45,7 +45,7 @@ void Impl::colliderDisabled(Collider& c) {
     BodyRec* owner = r->body;
     unbuildCollider(*r);
     // Out of the simulation now, not at the next step: a ray in the same callback misses it.
-    if (owner && owner->inSim && owner->dirty && !leaving) buildBody(*owner);
+    if (owner && owner->inSim && owner->dirty && !owner->parked && !leaving) buildBody(*owner);
     colliders.back()->listIndex = r->listIndex;
     colliders[r->listIndex] = colliders.back();
     colliders.pop_back();
@@ -72,7 +72,8 @@ void Impl::colliderShapeChanged(Collider& c) {
 }
 
 void Impl::markBodyDirty(BodyRec& b) {
-    if (b.parked) unparkBody(b);  // rebuilt in the world; the region takes it out again if far
+    // Held out: it comes back to be rebuilt at the next sync (processStructure), not now, while
+    // its hierarchy may be going.
     if (!b.dirty && b.body && b.motion == Motion::Simulated) {
         b.comp->velocity_ = toGlm(b.body->getLinearVelocity());
         b.comp->angularVelocity_ = toGlm(b.body->getAngularVelocity());
@@ -105,7 +106,8 @@ void Impl::bodyEnabled(RigidBody& rb) {
 void Impl::bodyDisabled(RigidBody& rb) {
     BodyRec* b = rb.rec_;
     if (!b) return;
-    if (b->parked) unparkBody(*b);
+    const bool held = b->parked;
+    if (held) dropParked(*b);  // its Bullet objects are out of the world already
     unbuildBody(*b);
     for (auto* own : {&b->solids, &b->followers})
         for (ColliderRec* r : *own) {
@@ -124,9 +126,11 @@ void Impl::bodyDisabled(RigidBody& rb) {
     b->solids.clear();
     b->followers.clear();
     b->inSim = false;
-    bodies.back()->listIndex = b->listIndex;
-    bodies[b->listIndex] = bodies.back();
-    bodies.pop_back();
+    if (!held) {
+        bodies.back()->listIndex = b->listIndex;
+        bodies[b->listIndex] = bodies.back();
+        bodies.pop_back();
+    }
     rb.rec_ = nullptr;
     unwatchRec(b->tr, b, nullptr);
     delete b;
@@ -450,6 +454,7 @@ void Impl::buildBody(BodyRec& b) {
     b.depth = depthOf(t);
     b.dirty = false;
     bodyOrderDirty = true;
+    region.due = region.on;  // a new or rebuilt body far from the focus goes out at once
     // Triggers that follow the body pair by its kind of motion: remake them when it changed.
     if (before != b.motion)
         for (ColliderRec* r : colliders)
@@ -470,6 +475,9 @@ void Impl::rebindUnder(GameObject& o) {
 void Impl::processStructure() {
     for (int round = 0; round < 4 && structureDirty; ++round) {
         structureDirty = false;
+        // Held-out bodies to rebuild come back first (the region takes them out again if far).
+        for (size_t i = region.parked.size(); i-- > 0;)
+            if (i < region.parked.size() && region.parked[i]->dirty) unparkBody(*region.parked[i]);
         // Only the colliders under a body that joined can change owner (those of a body that
         // left were let go with it).
         for (const Handle<GameObject>& root : rebindRoots)

@@ -224,6 +224,7 @@ public:
     void movedWhileParked(BodyRec& b);
     void movedWhileParked(ColliderRec& r);
     void unparkBody(BodyRec& b);
+    void dropParked(BodyRec& b);  // a body leaving the simulation while held out
     void refreshHeldPairs();
     bool simulates(const Collider& c) const;
     static bool heldOut(const ColliderRec& r) { return r.body ? r.body->parked : r.parked; }

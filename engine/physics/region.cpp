@@ -182,6 +182,14 @@ void Impl::unparkBody(BodyRec& b) {
     region.pairsDirty = true;
 }
 
+void Impl::dropParked(BodyRec& b) {
+    region.parked.back()->listIndex = b.listIndex;
+    region.parked[b.listIndex] = region.parked.back();
+    region.parked.pop_back();
+    b.parked = false;
+    region.pairsDirty = true;
+}
+
 void Impl::dropActive(ColliderRec& r) {
     if (r.activeIndex == SIZE_MAX) return;
     region.active.back()->activeIndex = r.activeIndex;

@@ -113,6 +113,18 @@ TEST_F(PhysicsScene, FarCollidersLeaveBulletsWorldAndComeBackWhereTheirTransform
     EXPECT_EQ(hit.collider->gameObject().name(), "FarFloor");
     EXPECT_FALSE(physics.simulates(*nearFloor->getComponent<Collider>()));
 
+    // A body under a far parent that moves while held out, its parent going first: taking it
+    // apart reads nothing of the parent's.
+    GameObject* cart = object("Cart", glm::vec3(0, 1, -200));
+    GameObject* load = box("Load", glm::vec3(0, 1, 0), glm::vec3(1), kCube, &cart->transform());
+    body(load, true);
+    frames(2);
+    cart->transform().setPosition(glm::vec3(0, 1, -210));
+    frames(1);
+    EXPECT_FALSE(physics.simulates(*load->getComponent<Collider>()));
+    world.destroy(cart);
+    frames(1);
+
     // No focus, or the focus gone: everything is simulated.
     physics.setActiveRegion(nullptr, glm::vec3(10.0f));
     frames(1);
