@@ -95,9 +95,13 @@ struct Run {
 
 // What each world holds and touches, per step: the like-for-like check.
 struct Counts {
-    double objects = 0, pairs = 0, contacts = 0, steps = 0;
+    double objects = 0, awake = 0, pairs = 0, contacts = 0, steps = 0;
     void add(btDiscreteDynamicsWorld& w) {
         objects += w.getNumCollisionObjects();
+        for (int i = 0; i < w.getNumCollisionObjects(); ++i) {
+            const btCollisionObject* o = w.getCollisionObjectArray()[i];
+            awake += !o->isStaticOrKinematicObject() && o->isActive();
+        }
         pairs += w.getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs();
         btDispatcher* d = w.getDispatcher();
         for (int i = 0; i < d->getNumManifolds(); ++i) contacts += d->getManifoldByIndexInternal(i)->getNumContacts();
@@ -495,7 +499,8 @@ double median(std::vector<double> v) {
 }
 
 // Time is the game's, per frame; bare_us the bare world's per frame; ratio the median of the
-// passes' ratios, ratio_min and ratio_max their spread; pairs and contacts per step, each world.
+// passes' ratios, ratio_min and ratio_max their spread; pairs, contacts and awake dynamic bodies
+// per step, each world.
 void BM_LongestLevelStep(benchmark::State& state) {
     const Level& l = level();
     std::vector<double> games, bares, ratios;
@@ -519,6 +524,8 @@ void BM_LongestLevelStep(benchmark::State& state) {
     state.counters["frames"] = l.frames;
     state.counters["runs_off_record"] = mismatched;  // a game run that ended on another frame
     state.counters["objects"] = game.objects / std::max(1.0, game.steps);
+    state.counters["awake_game"] = game.awake / std::max(1.0, game.steps);  // dynamic bodies awake
+    state.counters["awake_bare"] = bare.awake / std::max(1.0, bare.steps);
     state.counters["pairs_game"] = game.pairs / std::max(1.0, game.steps);
     state.counters["pairs_bare"] = bare.pairs / std::max(1.0, bare.steps);
     state.counters["contacts_game"] = game.contacts / std::max(1.0, game.steps);
