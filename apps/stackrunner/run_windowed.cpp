@@ -98,7 +98,14 @@ int runWindowed(const Options& options) {
     }
     // A screenshot is one exact picture: no window needed, and no smoothing that varies by driver.
     if (shooting || options.headless) config.offscreen = true;
-    platform::Window::prepare(config);  // before the threads below: it writes the environment
+    std::string error;
+    StartTimes start;
+    start.begin("window");
+    // Before the threads below: SDL's video start writes the environment and may fork.
+    if (!platform::Window::startVideo(config, error)) {
+        std::cerr << "stackrunner: cannot open the window: " << error << "\n";
+        return 2;
+    }
 
     // Making the GL context is most of the driver's own start: meanwhile the game's content
     // loads and the font atlas is packed, each on a thread of its own. The content starts at the
@@ -125,9 +132,6 @@ int runWindowed(const Options& options) {
         return app.start(o, contentError);
     });
 
-    std::string error;
-    StartTimes start;
-    start.begin("window");
     window = platform::Window::create(config, error);
     if (!window) {
         std::cerr << "stackrunner: cannot open the window: " << error << "\n";

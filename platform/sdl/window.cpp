@@ -44,7 +44,12 @@ void setGlAttributes(int msaaSamples) {
 
 }  // namespace
 
-void Window::prepare(const WindowConfig& config) {
+namespace {
+
+// A video start made by startVideo() for the next create().
+bool videoStartedAhead = false;
+
+void prepareVideo(const WindowConfig& config) {
     const bool offscreen = config.offscreen || !haveDisplay();
     // The hint only matters before the video subsystem starts; an existing SDL_VIDEODRIVER wins
     // unless offscreen is forced.
@@ -59,14 +64,31 @@ void Window::prepare(const WindowConfig& config) {
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
 }
 
-std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& error) {
+bool initVideo(const WindowConfig& config, std::string& error) {
     const bool offscreen = config.offscreen || !haveDisplay();
-    prepare(config);
+    prepareVideo(config);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("window: SDL video could not start (driver ") +
                 (offscreen ? "offscreen" : "default") + "): " + SDL_GetError();
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool Window::startVideo(const WindowConfig& config, std::string& error) {
+    if (videoStartedAhead) return true;
+    videoStartedAhead = initVideo(config, error);
+    return videoStartedAhead;
+}
+
+std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& error) {
+    const bool offscreen = config.offscreen || !haveDisplay();
+    // The window owns one start of the subsystem (its destructor quits it): the one made ahead,
+    // or its own.
+    if (videoStartedAhead) videoStartedAhead = false;
+    else if (!initVideo(config, error)) return nullptr;
 
     glm::ivec2 size{config.width > 0 ? config.width : 540, config.height > 0 ? config.height : 960};
     if (!offscreen) {

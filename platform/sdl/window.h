@@ -76,10 +76,12 @@ public:
     // Opens the window and makes its context current. Returns null and fills `error` with what
     // failed (SDL's own message included) when no window or no GL ES 3 context can be had.
     static std::unique_ptr<Window> create(const WindowConfig& config, std::string& error);
-    // What create() sets before SDL's video starts: the driver's hint and environment variable.
-    // create() calls it; call it first when other threads run meanwhile, as it writes the
-    // environment, which they may be reading.
-    static void prepare(const WindowConfig& config);
+    // Starts SDL's video as create() would (the driver's hint and environment variable, then the
+    // subsystem), for the next create() to use. Call it before starting other threads when they
+    // run while the window is made: it writes the environment, and SDL's video start may fork (a
+    // session bus launched for it), which a process must not do while another thread holds a
+    // lock the child needs. False with the reason in `error` when video cannot start.
+    static bool startVideo(const WindowConfig& config, std::string& error);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
