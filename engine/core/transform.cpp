@@ -109,9 +109,22 @@ glm::vec3 Transform::localEulerAngles() const { return eulerDegreesFromQuat(loca
 
 const glm::mat4& Transform::localToWorld() const {
     if (worldDirty_) {
-        glm::mat4 local = glm::translate(glm::mat4(1.0f), localPos_) * glm::mat4_cast(localRot_) *
-                          glm::scale(glm::mat4(1.0f), localScale_);
-        world_ = parent_ ? parent_->localToWorld() * local : local;
+        // translate * rotate * scale, then parent * local, as the affine products they are: the
+        // same sums in the same order, less the terms that only add a zero row's products.
+        const glm::mat3 r = glm::mat3_cast(localRot_);
+        const glm::vec3 x = r[0] * localScale_.x, y = r[1] * localScale_.y, z = r[2] * localScale_.z;
+        if (parent_) {
+            const glm::mat4& p = parent_->localToWorld();
+            world_[0] = p[0] * x.x + p[1] * x.y + p[2] * x.z;
+            world_[1] = p[0] * y.x + p[1] * y.y + p[2] * y.z;
+            world_[2] = p[0] * z.x + p[1] * z.y + p[2] * z.z;
+            world_[3] = p[0] * localPos_.x + p[1] * localPos_.y + p[2] * localPos_.z + p[3];
+        } else {
+            world_[0] = glm::vec4(x, 0.0f);
+            world_[1] = glm::vec4(y, 0.0f);
+            world_[2] = glm::vec4(z, 0.0f);
+            world_[3] = glm::vec4(localPos_, 1.0f);
+        }
         worldDirty_ = false;
     }
     return world_;

@@ -1,7 +1,9 @@
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/world.h"
@@ -88,6 +90,53 @@ TEST(Transform, AWorldRotationFollowsEveryChangeAboveItOrToIt) {
         const glm::quat got = leaf.rotation(), want = fromScratch(leaf);
         EXPECT_NEAR(std::abs(glm::dot(got, want)), 1.0f, 1e-5f) << name;
     }
+}
+
+// The world matrix is built as an affine product: it must give exactly what the full product of
+// translate, rotate and scale matrices through the hierarchy gives (the game's replays rely on it).
+TEST(Transform, TheWorldMatrixIsExactlyTheProductOfEachLevelsMatrices) {
+    TypeRegistry reg;
+    World w(reg);
+    Transform& root = w.createObject("root")->transform();
+    Transform& mid = w.createObject("mid", &root)->transform();
+    Transform& leaf = w.createObject("leaf", &mid)->transform();
+    const auto full = [](const Transform& t) {
+        glm::mat4 m(1.0f);
+        std::vector<const Transform*> chain;
+        for (const Transform* p = &t; p; p = p->parent()) chain.insert(chain.begin(), p);
+        for (const Transform* p : chain)
+            m = m * (glm::translate(glm::mat4(1.0f), p->localPosition()) * glm::mat4_cast(p->localRotation()) *
+                     glm::scale(glm::mat4(1.0f), p->localScale()));
+        return m;
+    };
+    struct Pose {
+        const char* name;
+        glm::vec3 pos, euler, scale;
+    };
+    const Pose poses[] = {
+        {"identity", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+        {"moved", {3.25f, -1.5f, 100.0f}, {0, 0, 0}, {1, 1, 1}},
+        {"turned on every axis", {0.1f, 0.2f, 0.3f}, {17, 243, 301}, {1, 1, 1}},
+        {"scaled unevenly and turned", {-7, 0.5f, 2}, {33, 12, 87}, {0.5f, 3, 1.25f}},
+        {"mirrored", {1, 1, 1}, {0, 90, 0}, {-1, 2, 1}},
+    };
+    for (const Pose& a : poses)
+        for (const Pose& b : poses) {
+            root.setLocalPosition(a.pos);
+            root.setLocalEulerAngles(a.euler);
+            root.setLocalScale(a.scale);
+            mid.setLocalPosition(b.pos);
+            mid.setLocalEulerAngles(b.euler);
+            mid.setLocalScale(b.scale);
+            leaf.setLocalPosition(a.pos * 0.5f + b.pos);
+            leaf.setLocalEulerAngles(b.euler - a.euler);
+            for (const Transform* t : {&root, &mid, &leaf}) {
+                const glm::mat4 got = t->localToWorld(), want = full(*t);
+                for (int c = 0; c < 4; ++c)
+                    for (int r = 0; r < 4; ++r)
+                        EXPECT_EQ(got[c][r], want[c][r]) << a.name << " / " << b.name << " at [" << c << "][" << r << "]";
+            }
+        }
 }
 
 TEST(Transform, AWatchHearsEachMovedTransformOnceAndForgetsOnesThatGo) {
