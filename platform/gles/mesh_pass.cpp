@@ -9,15 +9,24 @@
 
 namespace sr::gles {
 
-void GlesRenderer::Impl::setMaterial(const render::MaterialData& m) {
+void GlesRenderer::Impl::setMaterial(const render::MaterialData& m, bool textured) {
     glUniform4fv(mesh.color, 1, glm::value_ptr(m.color));
     glUniform4fv(mesh.shadeColor, 1, glm::value_ptr(m.shadeColor));
     glUniform3fv(mesh.emission, 1, glm::value_ptr(m.emission));
     glUniform1i(mesh.unlit, m.unlit ? 1 : 0);
+    if (!textured) return;
     const glm::vec4 uv(m.tiling, m.offset);
     glUniform4fv(mesh.uvTransform, 1, glm::value_ptr(uv));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, textureFor(m.mainTex));
+}
+
+void GlesRenderer::Impl::useMeshProgram(const MeshProgram& p, const RenderList& list, const glm::mat4& viewProj) {
+    mesh = p;
+    glUseProgram(mesh.id);
+    glUniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform1i(mesh.texture, 0);
+    setLights(list);
 }
 
 namespace {
@@ -65,12 +74,18 @@ void GlesRenderer::Impl::drawMeshes(const RenderList& list, const glm::mat4& vie
         }
     }
     if (!meshVariants[variant].id) variant = kVertexLit;
-    mesh = meshVariants[variant];
+    // Untextured batches go first with the build that samples nothing. It is linked from the
+    // second frame on, so the first frame waits for no compile; until then the textured build
+    // draws them with the white texture, to the same pixels.
+    int untextured = variant + kUntextured;
+    if (untexturedBatches > 0 && !meshVariants[untextured].id && !untexturedFailed && frame > 1) {
+        std::string error;
+        if (!linkMeshVariant(untextured, error)) {
+            untexturedFailed = true;
+            warnOnce("the untextured mesh program failed (" + error + "); plain materials sample a white texture");
+        }
+    }
     upload(instanceBuffer, instanceCapacity, instances);
-    glUseProgram(mesh.id);
-    glUniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform1i(mesh.texture, 0);
-    setLights(list);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -78,7 +93,15 @@ void GlesRenderer::Impl::drawMeshes(const RenderList& list, const glm::mat4& vie
     // Meshes wind counter-clockwise for a right-handed view. A world with z forward reaches GL
     // through a mirrored view matrix, which turns the winding round on screen; follow it.
     glFrontFace(glm::determinant(viewProj) < 0.0f ? GL_CCW : GL_CW);
-    submitBatches(0, opaqueBatches, false);
+    size_t first = 0;
+    if (untexturedBatches > 0 && meshVariants[untextured].id) {
+        useMeshProgram(meshVariants[untextured], list, viewProj);
+        submitBatches(0, untexturedBatches, false, false);
+        first = untexturedBatches;
+    }
+    // The textured build last: the transparent pass goes on with it.
+    useMeshProgram(meshVariants[variant], list, viewProj);
+    submitBatches(first, opaqueBatches, false, true);
     glDisable(GL_CULL_FACE);
 }
 
@@ -89,7 +112,7 @@ void GlesRenderer::Impl::drawTransparentMeshes() {
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    submitBatches(opaqueBatches, batches.size(), true);
+    submitBatches(opaqueBatches, batches.size(), true, true);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
 }
@@ -135,9 +158,16 @@ void GlesRenderer::Impl::collectBatches(const RenderList& list, const glm::mat4&
         const glm::mat4& view = list.camera.view;
         auto depth = [&](const glm::mat4& m) { return -(view * m[3]).z; };
         std::sort(mats.begin(), mats.end(), [&](const glm::mat4& a, const glm::mat4& b) { return depth(a) < depth(b); });
-        batches.push_back({BuiltinMesh(it->first.second), it->first.first, instances.size(), mats.size()});
-        instances.insert(instances.end(), mats.begin(), mats.end());
         ++it;
+    }
+    // Untextured batches first, so each build of the program is bound once.
+    for (int textured = 0; textured < 2; ++textured) {
+        for (const auto& [key, mats] : opaqueGroups) {
+            if (bool(key.first->mainTex) != bool(textured)) continue;
+            batches.push_back({BuiltinMesh(key.second), key.first, instances.size(), mats.size()});
+            instances.insert(instances.end(), mats.begin(), mats.end());
+        }
+        if (!textured) untexturedBatches = batches.size();
     }
     opaqueBatches = batches.size();
     // Transparent draws back to front, list order among equals (a plain sort with the index as
@@ -195,7 +225,7 @@ void GlesRenderer::Impl::setLights(const RenderList& list) {
 
 }
 
-void GlesRenderer::Impl::submitBatches(size_t first, size_t end, bool transparentPart) {
+void GlesRenderer::Impl::submitBatches(size_t first, size_t end, bool transparentPart, bool textured) {
     if (transparentPart) {
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
@@ -207,7 +237,7 @@ void GlesRenderer::Impl::submitBatches(size_t first, size_t end, bool transparen
     for (size_t b = first; b < end; ++b) {
         const Batch& batch = batches[b];
         if (batch.material != bound) {
-            setMaterial(*batch.material);
+            setMaterial(*batch.material, textured);
             bound = batch.material;
         }
         const int mi = int(batch.mesh);

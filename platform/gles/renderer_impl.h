@@ -112,12 +112,17 @@ struct GlesRenderer::Impl {
     GpuMesh meshes[kMeshCount];
     int64_t meshTriangles[kMeshCount] = {};
     MeshBounds meshBounds[kMeshCount];
-    // The mesh program's two builds; `mesh` is the one this frame draws with.
-    static constexpr int kPixelLit = 0, kVertexLit = 1;
-    MeshProgram meshVariants[2];  // the per-pixel one linked on first use
+    // The mesh program's builds: lit per pixel or per vertex, each with or without the texture
+    // (kUntextured added). `mesh` is the one drawing now. All but the vertex-lit textured one are
+    // linked on first use; an untextured build that fails leaves its draws to the textured one.
+    static constexpr int kPixelLit = 0, kVertexLit = 1, kUntextured = 2, kMeshVariantCount = 4;
+    MeshProgram meshVariants[kMeshVariantCount];
     bool linkMeshVariant(int v, std::string& error);
-    bool pixelLitFailed = false;
+    bool pixelLitFailed = false, untexturedFailed = false;
     MeshProgram mesh;
+    int meshVariant = kVertexLit;  // the textured build this frame lights with
+    size_t untexturedBatches = 0;  // opaque batches [0, this) have no texture
+    void useMeshProgram(const MeshProgram& p, const RenderList& list, const glm::mat4& viewProj);
     // The sky's two builds: the gradient, and a picture (linked the first time a sky has one).
     static constexpr int kSkyGradient = 0, kSkyPicture = 1;
     SkyProgram skyPrograms[2];
@@ -181,7 +186,7 @@ struct GlesRenderer::Impl {
     void drawTransparentMeshes();
     void collectBatches(const RenderList& list, const glm::mat4& viewProj);
     void setLights(const RenderList& list);
-    void submitBatches(size_t first, size_t end, bool transparentPart);
+    void submitBatches(size_t first, size_t end, bool transparentPart, bool textured);
     void drawSky(const RenderList& list, const glm::mat4& viewProj);
     void drawTrails(const RenderList& list, const glm::mat4& viewProj);
     void drawParticles(const RenderList& list, const glm::mat4& viewProj);
@@ -191,7 +196,7 @@ struct GlesRenderer::Impl {
     void addUiElement(const render::UiDraw& ui);
     void addOverlay(glm::ivec2 screen);
     void flushUi(glm::ivec2 screen);
-    void setMaterial(const render::MaterialData& m);
+    void setMaterial(const render::MaterialData& m, bool textured);
     void fenceFrame();
     template <class T>
     void upload(GLuint buffer, GLsizeiptr& capacity, const std::vector<T>& data);

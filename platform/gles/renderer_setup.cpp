@@ -82,9 +82,11 @@ bool GlesRenderer::Impl::init(const RendererOptions& options, std::string& error
 
 bool GlesRenderer::Impl::linkMeshVariant(int v, std::string& error) {
     MeshProgram& m = meshVariants[v];
-    const bool vertexLit = v == kVertexLit;
-    m.id = linkProgram(shaders::kMeshVertex, shaders::kMeshFragment, vertexLit ? "mesh (vertex lit)" : "mesh", error,
-                       vertexLit ? "#define VERTEX_LIGHT 1\n" : "");
+    static const char* const kNames[kMeshVariantCount] = {"mesh", "mesh (vertex lit)", "mesh (untextured)",
+                                                          "mesh (vertex lit, untextured)"};
+    static const char* const kDefines[kMeshVariantCount] = {"", "#define VERTEX_LIGHT 1\n", "#define NO_TEXTURE 1\n",
+                                                            "#define VERTEX_LIGHT 1\n#define NO_TEXTURE 1\n"};
+    m.id = linkProgram(shaders::kMeshVertex, shaders::kMeshFragment, kNames[v], error, kDefines[v]);
     if (!m.id) return false;
     auto loc = [&m](const char* n) { return glGetUniformLocation(m.id, n); };
     m.viewProj = loc("u_viewProj");

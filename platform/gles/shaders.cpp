@@ -5,7 +5,9 @@ namespace sr::gles::shaders {
 // Lit meshes, one instance per model matrix.
 // The mesh shaders come in two builds from one source: with VERTEX_LIGHT (the scene has no point
 // lights) the directional light is worked out per vertex, which on flat faces is exactly the
-// per-pixel result at a fraction of the cost; without it everything is per pixel.
+// per-pixel result at a fraction of the cost; without it everything is per pixel. With NO_TEXTURE
+// (a material with no texture) the colour is the material's own: the white texture's sample would
+// multiply by exactly one, and the software driver pays for it on every pixel.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -18,7 +20,9 @@ uniform mat4 u_viewProj;
 uniform vec4 u_uvTransform;  // tiling in xy, offset in zw
 out vec3 v_worldPos;
 out vec3 v_normal;
+#ifndef NO_TEXTURE
 out vec2 v_uv;
+#endif
 #ifdef VERTEX_LIGHT
 uniform vec4 u_shadeColor;
 uniform vec3 u_ambient;
@@ -36,7 +40,9 @@ void main() {
     mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
     v_normal = cof * a_normal * sign(dot(m[0], cof[0]));
     v_worldPos = world.xyz;
+#ifndef NO_TEXTURE
     v_uv = a_uv * u_uvTransform.xy + u_uvTransform.zw;
+#endif
 #ifdef VERTEX_LIGHT
     vec3 n = normalize(v_normal);
     vec3 shade = u_shadeColor.rgb * u_shadeColor.a;
@@ -63,8 +69,10 @@ precision highp float;
 precision highp int;
 in vec3 v_worldPos;
 in vec3 v_normal;
+#ifndef NO_TEXTURE
 in vec2 v_uv;
 uniform sampler2D u_texture;
+#endif
 uniform vec4 u_color;
 uniform vec4 u_shadeColor;
 uniform vec3 u_emission;
@@ -84,7 +92,11 @@ in vec4 v_light;
 #endif
 out vec4 o_color;
 void main() {
+#ifdef NO_TEXTURE
+    vec4 base = u_color;
+#else
     vec4 base = u_color * texture(u_texture, v_uv);
+#endif
     vec3 color;
     if (u_unlit != 0) {
         color = base.rgb + u_emission;

@@ -195,6 +195,55 @@ TEST_F(RendererTest, APointLightLightsThePlaneNearItMoreThanFarFromIt) {
     EXPECT_TRUE(gl_->renderer->warnings().empty() || gl_->renderer->warnings().back().find("per-pixel") == std::string::npos);
 }
 
+// A material without a texture is drawn by a build that samples nothing: its pixels must be those
+// of the same material on a white texture, beside a textured cube drawn in the same frame, lit per
+// vertex and (with a point light) per pixel.
+class UntexturedMaterialTest : public RendererTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UntexturedMaterialTest, DrawsAsOnAWhiteTextureBesideTexturedOnes) {
+    auto solidTexture = [](glm::u8vec4 c) {
+        auto t = std::make_shared<render::Texture>();
+        t->width = t->height = 1;
+        t->rgba = {c.r, c.g, c.b, c.a};
+        return t;
+    };
+    render::MaterialData plain, onWhite, blue;
+    plain.color = onWhite.color = {0.9f, 0.4f, 0.2f, 1};
+    plain.shadeColor = onWhite.shadeColor = {0.3f, 0.1f, 0.5f, 0.5f};
+    onWhite.mainTex = solidTexture({255, 255, 255, 255});
+    blue.mainTex = solidTexture({0, 0, 255, 255});
+    auto list = [&](const render::MaterialData* m) {
+        RenderList l = blankList();
+        l.camera.view = glm::lookAt(glm::vec3(1, 2, 5), glm::vec3(0), glm::vec3(0, 1, 0));
+        l.camera.projection = glm::perspective(glm::radians(60.0f), float(kW) / float(kH), 0.1f, 50.0f);
+        l.camera.position = {1, 2, 5};
+        l.ambient = glm::vec3(0.3f);
+        l.directionalLights.push_back({glm::vec3(-0.3f, -1, -0.5f), glm::vec3(1.0f), 0.8f});
+        if (GetParam()) l.pointLights.push_back({glm::vec3(0, 1.5f, 1.5f), glm::vec3(1, 1, 0.5f), 1.0f, 4.0f});
+        l.meshes.push_back({render::BuiltinMesh::Cube, m, glm::translate(glm::mat4(1.0f), {-0.7f, 0, 0})});
+        l.meshes.push_back({render::BuiltinMesh::Cube, &blue, glm::translate(glm::mat4(1.0f), {0.7f, 0, 0})});
+        return l;
+    };
+    // The untextured build is linked from a renderer's second frame on: draw past it.
+    gles::Image plainImg, whiteImg;
+    for (int i = 0; i < 3; ++i) plainImg = drawAndRead(list(&plain));
+    for (int i = 0; i < 3; ++i) whiteImg = drawAndRead(list(&onWhite));
+    ASSERT_EQ(plainImg.rgba.size(), whiteImg.rgba.size());
+    int worst = 0, lit = 0;
+    for (size_t i = 0; i < plainImg.rgba.size(); i += 4) {
+        for (size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(plainImg.rgba[i + c]) - int(whiteImg.rgba[i + c])));
+        lit += plainImg.rgba[i] > 60;
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(lit, 1000) << "the untextured cube is missing";
+    const glm::u8vec4 right = pixel(plainImg, kW / 2 + 50, kH / 2);
+    EXPECT_TRUE(right.b > 100 && right.r < 60) << "the textured cube beside it lost its texture: " << int(right.r)
+                                                << "," << int(right.g) << "," << int(right.b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lighting, UntexturedMaterialTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PerPixel" : "PerVertex"; });
+
 TEST_F(RendererTest, SkyShowsItsGradientOrItsPictureAndGoesBack) {
     // Looking level: the top row sees up, the bottom row down, the middle the horizon.
     RenderList l = blankList();
