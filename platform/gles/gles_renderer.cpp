@@ -131,6 +131,7 @@ void GlesRenderer::draw(const RenderList& list) {
 
     r.uiVertices.clear();
     r.uiBatches.clear();
+    r.uiQuadBatch.clear();
     for (const render::UiDraw& ui : list.ui) r.addUiElement(ui);
     if (r.overlay) {
         // The overlay shows the previous frame's counts: this frame's are not known until drawn.

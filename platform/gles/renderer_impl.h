@@ -68,6 +68,7 @@ struct UiBatch {
     bool textured;
     GLuint texture;
     GLsizei first, count;
+    glm::vec4 box;  // min xy, max zw of its quads: what a quad moved past it must not touch
 };
 
 struct SkyProgram {
@@ -158,7 +159,8 @@ struct GlesRenderer::Impl {
     std::vector<const render::PointLight*> points;
     std::vector<TrailVertex> trailVertices, trailEdges;
     std::vector<ParticleInstance> particles;
-    std::vector<UiVertex> uiVertices;
+    std::vector<UiVertex> uiVertices, uiSorted;  // quads as added; the same grouped by run
+    std::vector<uint32_t> uiQuadBatch;              // each quad's run
     std::vector<UiBatch> uiBatches;
     TextLayout textLayout;
 

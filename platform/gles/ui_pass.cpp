@@ -31,15 +31,31 @@ void GlesRenderer::Impl::addUiQuad(GLuint texture, glm::vec2 min, glm::vec2 max,
                                    glm::vec2 uvMax, glm::vec4 color, glm::vec2 centre,
                                    glm::vec2 halfSize, glm::vec4 params) {
     const bool textured = texture != kAnyTexture;
-    if (uiBatches.empty() || uiBatches.back().textured != textured ||
-        (textured && uiBatches.back().texture != texture)) {
-        uiBatches.push_back({textured, texture, GLsizei(uiVertices.size()), 0});
+    // Each run is one draw call. A quad joins the latest run of its program and texture when no run
+    // drawn after that one touches it: the pixels it covers see the same blends in the same order.
+    const auto sameKind = [&](const UiBatch& b) { return b.textured == textured && (!textured || b.texture == texture); };
+    const glm::vec4 box(min, max);
+    size_t run = uiBatches.size();
+    for (size_t j = uiBatches.size(); j-- > 0;) {
+        const UiBatch& b = uiBatches[j];
+        if (sameKind(b)) {
+            run = j;
+            break;
+        }
+        if (b.box.x < box.z && box.x < b.box.z && b.box.y < box.w && box.y < b.box.w) break;
     }
+    if (run == uiBatches.size()) {
+        uiBatches.push_back({textured, texture, 0, 0, box});
+    } else {
+        UiBatch& b = uiBatches[run];
+        b.box = glm::vec4(glm::min(glm::vec2(b.box), min), glm::max(glm::vec2(b.box.z, b.box.w), max));
+    }
+    uiBatches[run].count += 6;
+    uiQuadBatch.push_back(uint32_t(run));
     const glm::vec2 corners[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
     const glm::vec2 uvs[4] = {uvMin, {uvMax.x, uvMin.y}, uvMax, {uvMin.x, uvMax.y}};
     for (int i : {0, 1, 2, 0, 2, 3})
         uiVertices.push_back({corners[i], uvs[i], color, glm::vec4(corners[i] - centre, halfSize), params});
-    uiBatches.back().count += 6;
 }
 
 void GlesRenderer::Impl::addUiElement(const render::UiDraw& ui) {
@@ -151,7 +167,20 @@ void GlesRenderer::Impl::addOverlay(glm::ivec2 screen) {
 
 void GlesRenderer::Impl::flushUi(glm::ivec2 screen) {
     if (uiVertices.empty()) return;
-    upload(uiBuffer, uiCapacity, uiVertices);
+    // The quads laid out run by run, each run's in the order they were added.
+    GLsizei first = 0;
+    for (UiBatch& b : uiBatches) {
+        b.first = first;
+        first += b.count;
+    }
+    uiSorted.resize(uiVertices.size());
+    for (UiBatch& b : uiBatches) b.count = 0;
+    for (size_t q = 0; q < uiQuadBatch.size(); ++q) {
+        UiBatch& b = uiBatches[uiQuadBatch[q]];
+        std::copy_n(uiVertices.begin() + std::ptrdiff_t(q * 6), 6, uiSorted.begin() + std::ptrdiff_t(b.first + b.count));
+        b.count += 6;
+    }
+    upload(uiBuffer, uiCapacity, uiSorted);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);

@@ -285,16 +285,28 @@ TEST_F(RendererTest, UiElementsCoverEachOtherInListOrderAcrossPlainAndImageOnes)
     };
     RenderList l = blankList();
     l.ui.push_back(rect({20, 20}, {120, 120}, {1, 0, 0, 1}));
-    l.ui.push_back(rect({60, 60}, {160, 160}, {1, 1, 1, 1}, makeChecker(2, 1, {0, 255, 0, 255}, {0, 255, 0, 255})));
+    const render::TexturePtr green2x2 = makeChecker(2, 1, {0, 255, 0, 255}, {0, 255, 0, 255});
+    l.ui.push_back(rect({60, 60}, {160, 160}, {1, 1, 1, 1}, green2x2));
     l.ui.push_back(rect({100, 100}, {200, 200}, {0, 0, 1, 1}));
+    // Elements that touch nothing drawn since the last run of their program join that run; one
+    // that overlaps a later run's element starts a run of its own, so covering still follows the list.
+    l.ui.push_back(rect({20, 300}, {80, 360}, {1, 1, 1, 1}, green2x2));   // joins the image run
+    l.ui.push_back(rect({40, 330}, {120, 400}, {1, 0, 1, 1}));            // joins the blue one's run, over it
+    l.ui.push_back(rect({100, 380}, {150, 450}, {1, 1, 1, 1}, green2x2)); // over the magenta: a run of its own
     const gles::Image img = drawAndRead(l);
     const auto green = [](glm::u8vec4 c) { return c.g > 200 && c.r < 40 && c.b < 40; };
     const auto blue = [](glm::u8vec4 c) { return c.b > 200 && c.r < 40 && c.g < 40; };
+    const auto magenta = [](glm::u8vec4 c) { return c.r > 200 && c.b > 200 && c.g < 40; };
     EXPECT_TRUE(isRed(pixel(img, 40, 40)));
     EXPECT_TRUE(green(pixel(img, 80, 80)));
     EXPECT_TRUE(green(pixel(img, 140, 70)));
     EXPECT_TRUE(blue(pixel(img, 110, 110)));
     EXPECT_TRUE(blue(pixel(img, 180, 180)));
+    EXPECT_TRUE(green(pixel(img, 30, 310)));
+    EXPECT_TRUE(magenta(pixel(img, 60, 345))) << "the later plain element is not over the image";
+    EXPECT_TRUE(green(pixel(img, 110, 390))) << "the last image is not over the plain element";
+    EXPECT_TRUE(green(pixel(img, 120, 430)));
+    EXPECT_EQ(gl_->renderer->lastStats().drawCalls, 4) << "six elements in four runs";
 }
 
 TEST_F(RendererTest, MeshDrawOfAnUnknownMeshIsSkippedAndNamed) {
