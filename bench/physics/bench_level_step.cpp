@@ -454,7 +454,28 @@ double since(std::chrono::steady_clock::time_point t0) {
 
 struct Pass {
     double game = 0, bare = 0;  // seconds over the timed frames
+    double bulletGame = 0, bulletBare = 0;  // of which inside Bullet's own simulation step, each world
     int frames = 0;
+};
+
+// Time inside Bullet's own substep (its first tick callback to its last), to tell Bullet's share
+// of the game's step from ours.
+struct TickClock {
+    std::chrono::steady_clock::time_point t0;
+    double seconds = 0;
+    static void pre(btDynamicsWorld* w, btScalar) { static_cast<TickClock*>(w->getWorldUserInfo())->t0 = std::chrono::steady_clock::now(); }
+    static void post(btDynamicsWorld* w, btScalar) {
+        auto* c = static_cast<TickClock*>(w->getWorldUserInfo());
+        c->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - c->t0).count();
+    }
+    void attach(btDynamicsWorld& w) {
+        w.setInternalTickCallback(&pre, this, true);
+        w.setInternalTickCallback(&post, this, false);
+    }
+    static void detach(btDynamicsWorld& w) {
+        w.setInternalTickCallback(nullptr, nullptr, true);
+        w.setInternalTickCallback(nullptr, nullptr, false);
+    }
 };
 
 // One pass over the level, both halves side by side: each frame, the game's whole step and the
@@ -471,6 +492,10 @@ Pass run(const Level& l, Counts* game, Counts* bare) {
     pilot.drive(w);
     run.app->frame(kDt);
     for (; tick < l.ticks.size() && !l.ticks[tick].timed; ++tick) b.step(l.ticks[tick]);
+    TickClock gameClock, bareClock;
+    btDiscreteDynamicsWorld& gameBullet = run.bullet();
+    gameClock.attach(gameBullet);
+    bareClock.attach(b.world);
     for (int f = 0; f < l.frames && !run.over(); ++f) {
         pilot.drive(w);
         const size_t end = std::min(l.ticks.size(), tick + size_t(l.ticksInFrame[size_t(f)]));
@@ -489,6 +514,10 @@ Pass run(const Level& l, Counts* game, Counts* bare) {
         if (game) game->add(run.bullet());
         if (bare) bare->add(b.world);
     }
+    TickClock::detach(gameBullet);
+    TickClock::detach(b.world);
+    p.bulletGame = gameClock.seconds;
+    p.bulletBare = bareClock.seconds;
     return p;
 }
 
@@ -499,11 +528,12 @@ double median(std::vector<double> v) {
 }
 
 // Time is the game's, per frame; bare_us the bare world's per frame; ratio the median of the
-// passes' ratios, ratio_min and ratio_max their spread; pairs, contacts and awake dynamic bodies
-// per step, each world.
+// passes' ratios, ratio_min and ratio_max their spread; bullet_game_us and bullet_bare_us the time
+// inside Bullet's own substep a frame in each world (the game refits what it moved before the
+// step, the bare world inside it); pairs, contacts and awake dynamic bodies per step, each world.
 void BM_LongestLevelStep(benchmark::State& state) {
     const Level& l = level();
-    std::vector<double> games, bares, ratios;
+    std::vector<double> games, bares, ratios, bulletGames, bulletBares;
     Counts game, bare;
     int mismatched = 0;
     for (auto _ : state) {
@@ -514,11 +544,16 @@ void BM_LongestLevelStep(benchmark::State& state) {
         games.push_back(p.game / n);
         bares.push_back(p.bare / n);
         ratios.push_back(p.bare > 0 ? p.game / p.bare : 0.0);
+        bulletGames.push_back(p.bulletGame / n);
+        bulletBares.push_back(p.bulletBare / n);
         state.SetIterationTime(p.game / n);
     }
     state.counters["bare_us"] = 1e6 * median(bares);
     state.counters["game_us"] = 1e6 * median(games);
     state.counters["ratio"] = median(ratios);
+    // Bullet's own substep in each world: equal work, so a gap here is not our code's.
+    state.counters["bullet_game_us"] = 1e6 * median(bulletGames);
+    state.counters["bullet_bare_us"] = 1e6 * median(bulletBares);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["frames"] = l.frames;
