@@ -309,6 +309,31 @@ TEST_F(RendererTest, UiElementsCoverEachOtherInListOrderAcrossPlainAndImageOnes)
     EXPECT_EQ(gl_->renderer->lastStats().drawCalls, 4) << "six elements in four runs";
 }
 
+TEST(RendererFrames, LaterFramesDrawTheFirstFramesPixels) {
+    // The untextured mesh build is linked after the first frame, which draws those meshes with
+    // the textured one: the picture must not change when it takes over.
+    GlContext& gl = glContext(kW, kH);
+    ASSERT_TRUE(gl.renderer) << gl.error;
+    std::string error;
+    auto renderer = gles::GlesRenderer::create(error, {});
+    ASSERT_TRUE(renderer) << error;
+    auto scene = makeFixtureScene(kW, kH);
+    renderer->draw(scene->list);
+    const gles::Image first = renderer->readPixels();
+    renderer->draw(scene->list);
+    renderer->draw(scene->list);
+    const gles::Image later = renderer->readPixels();
+    ASSERT_EQ(first.rgba.size(), later.rgba.size());
+    int worst = 0, differing = 0;
+    for (size_t i = 0; i < first.rgba.size(); i += 4) {
+        int w = 0;
+        for (size_t c = 0; c < 3; ++c) w = std::max(w, std::abs(int(first.rgba[i + c]) - int(later.rgba[i + c])));
+        worst = std::max(worst, w);
+        differing += w > 0;
+    }
+    EXPECT_LE(worst, 1) << differing << " pixels differ";
+}
+
 TEST_F(RendererTest, MeshDrawOfAnUnknownMeshIsSkippedAndNamed) {
     RenderList l = blankList();
     l.meshes.push_back({render::BuiltinMesh::Cube, nullptr, glm::mat4(1.0f)});
