@@ -121,7 +121,8 @@ void GlesRenderer::Impl::collectBatches(const RenderList& list, const glm::mat4&
     static const render::MaterialData kDefaultMaterial{};
     instances.clear();
     batches.clear();
-    for (auto& [key, mats] : opaqueGroups) mats.clear();
+    for (auto& [key, group] : opaqueGroups) group.mats.clear();
+    opaqueOrder.clear();
     transparent.clear();
     glm::vec4 planes[6];
     frustumPlanes(viewProj, planes);
@@ -144,27 +145,33 @@ void GlesRenderer::Impl::collectBatches(const RenderList& list, const glm::mat4&
             const glm::vec4 viewPos = list.camera.view * d.model[3];
             transparent.push_back({viewPos.z, i, &d});  // more negative is further away
         } else {
-            opaqueGroups[{m, int(d.mesh)}].push_back(d.model);
+            OpaqueGroup& group = opaqueGroups[{m, int(d.mesh)}];
+            if (group.mats.empty()) group.firstDraw = i;
+            group.mats.push_back(d.model);
         }
     }
     for (auto it = opaqueGroups.begin(); it != opaqueGroups.end();) {
-        if (it->second.empty()) {
+        if (it->second.mats.empty()) {
             // A material that was not drawn this frame may be gone next frame.
             it = opaqueGroups.erase(it);
             continue;
         }
         // Near to far inside the batch, so depth testing rejects hidden cubes before shading.
-        std::vector<glm::mat4>& mats = it->second;
+        std::vector<glm::mat4>& mats = it->second.mats;
         const glm::mat4& view = list.camera.view;
         auto depth = [&](const glm::mat4& m) { return -(view * m[3]).z; };
         std::sort(mats.begin(), mats.end(), [&](const glm::mat4& a, const glm::mat4& b) { return depth(a) < depth(b); });
+        opaqueOrder.push_back({&it->first, &it->second});
         ++it;
     }
+    std::sort(opaqueOrder.begin(), opaqueOrder.end(),
+              [](const auto& a, const auto& b) { return a.second->firstDraw < b.second->firstDraw; });
     // Untextured batches first, so each build of the program is bound once.
     for (int textured = 0; textured < 2; ++textured) {
-        for (const auto& [key, mats] : opaqueGroups) {
-            if (bool(key.first->mainTex) != bool(textured)) continue;
-            batches.push_back({BuiltinMesh(key.second), key.first, instances.size(), mats.size()});
+        for (const auto& [key, group] : opaqueOrder) {
+            if (bool(key->first->mainTex) != bool(textured)) continue;
+            const std::vector<glm::mat4>& mats = group->mats;
+            batches.push_back({BuiltinMesh(key->second), key->first, instances.size(), mats.size()});
             instances.insert(instances.end(), mats.begin(), mats.end());
         }
         if (!textured) untexturedBatches = batches.size();

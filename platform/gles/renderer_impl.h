@@ -154,7 +154,16 @@ struct GlesRenderer::Impl {
     std::vector<glm::mat4> instances;
     std::vector<Batch> batches;
     size_t opaqueBatches = 0;
-    std::map<std::pair<const render::MaterialData*, int>, std::vector<glm::mat4>> opaqueGroups;
+    // Opaque draws by material and mesh. A group is drawn where its first draw stands in the
+    // frame's list, not in the map's (address) order: ties in depth then resolve the same way in
+    // every build and run.
+    struct OpaqueGroup {
+        std::vector<glm::mat4> mats;
+        size_t firstDraw = 0;
+    };
+    using OpaqueKey = std::pair<const render::MaterialData*, int>;
+    std::map<OpaqueKey, OpaqueGroup> opaqueGroups;
+    std::vector<std::pair<const OpaqueKey*, const OpaqueGroup*>> opaqueOrder;
     std::vector<TransparentDraw> transparent;
     std::vector<const render::PointLight*> points;
     std::vector<TrailVertex> trailVertices, trailEdges;

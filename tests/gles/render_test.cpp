@@ -178,6 +178,29 @@ TEST_F(RendererTest, TransparentMeshBlendsOverOpaqueOnesWhateverTheListOrder) {
     EXPECT_GT(c.g, 100) << "the solid cube does not show through the glass";
 }
 
+// Two solid cubes in the same place: which shows must follow the list, never where their
+// materials happen to sit in memory (that flipped pixels from one build to the next).
+TEST_F(RendererTest, CoincidentSolidCubesResolveInListOrder) {
+    render::MaterialData mats[2];
+    mats[0].color = {1, 0, 0, 1};
+    mats[1].color = {0, 1, 0, 1};
+    for (auto& m : mats) m.unlit = true;
+    auto centre = [&](int first) {
+        RenderList l = blankList();
+        l.camera.view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
+        l.camera.projection = glm::perspective(glm::radians(60.0f), float(kW) / float(kH), 0.1f, 50.0f);
+        l.camera.position = {0, 0, 5};
+        l.meshes.push_back({render::BuiltinMesh::Cube, &mats[first], glm::mat4(1.0f)});
+        l.meshes.push_back({render::BuiltinMesh::Cube, &mats[1 - first], glm::mat4(1.0f)});
+        const glm::u8vec4 c = pixel(drawAndRead(l), kW / 2, kH / 2);
+        return c.r > 200 ? 0 : c.g > 200 ? 1 : -1;
+    };
+    const int winnerWhenRedFirst = centre(0), winnerWhenGreenFirst = centre(1);
+    ASSERT_NE(winnerWhenRedFirst, -1) << "neither cube shows";
+    // The same place in the list wins both times, so swapping the list swaps the colour.
+    EXPECT_NE(winnerWhenRedFirst, winnerWhenGreenFirst);
+}
+
 TEST_F(RendererTest, APointLightLightsThePlaneNearItMoreThanFarFromIt) {
     // The per-pixel mesh program is linked on the first list with a point light.
     render::MaterialData grey;
