@@ -36,18 +36,13 @@ struct Reader {
     const std::vector<uint8_t>& bytes;
     size_t at = 0;
     bool take(size_t n) { return n <= bytes.size() - at ? (at += n, true) : false; }
-    bool get32(uint32_t& v) {
-        if (bytes.size() - at < 4) return false;
+    // A little-endian unsigned integer of T's size.
+    template <typename T>
+    bool get(T& v) {
+        if (bytes.size() - at < sizeof(T)) return false;
         v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(bytes[at + size_t(i)]) << (8 * i);
-        at += 4;
-        return true;
-    }
-    bool get64(uint64_t& v) {
-        if (bytes.size() - at < 8) return false;
-        v = 0;
-        for (int i = 0; i < 8; ++i) v |= uint64_t(bytes[at + size_t(i)]) << (8 * i);
-        at += 8;
+        for (size_t i = 0; i < sizeof(T); ++i) v |= T(bytes[at + i]) << (8 * i);
+        at += sizeof(T);
         return true;
     }
 };
@@ -88,10 +83,10 @@ bool ProgramCache::decode(const std::vector<uint8_t>& bytes, const std::string& 
     Reader r{bytes, sizeof kMagic};
     uint32_t driverSize = 0, fmt = 0, size = 0;
     uint64_t sum = 0;
-    if (!r.get32(driverSize) || driverSize != driver.size()) return false;
+    if (!r.get(driverSize) || driverSize != driver.size()) return false;
     const size_t driverAt = r.at;
     if (!r.take(driverSize) || std::memcmp(bytes.data() + driverAt, driver.data(), driver.size()) != 0) return false;
-    if (!r.get32(fmt) || !r.get32(size) || !r.get64(sum)) return false;
+    if (!r.get(fmt) || !r.get(size) || !r.get(sum)) return false;
     if (size == 0 || size != bytes.size() - r.at) return false;
     if (fnv1a(bytes.data() + r.at, size) != sum) return false;
     format = GLenum(fmt);
