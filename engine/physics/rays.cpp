@@ -22,17 +22,20 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         return wanted(o) && !aabbStaleOf(o);
     }
+    bool wanted(const ColliderRec* r) const { return mask.contains(r->layer) && (triggers || !r->trigger); }
+    // A body none of whose solids the ray may hit (the character's own capsule, to a ground ray)
+    // is not tested at all: addSingleResult would turn down every hit on it.
     bool wanted(const btCollisionObject* o) const {
-        if (o->getUserIndex() == kColliderObject) {
-            auto* r = static_cast<const ColliderRec*>(o->getUserPointer());
-            return mask.contains(r->layer) && (triggers || !r->trigger);
-        }
-        return o->getUserIndex() == kBodyObject && o->getBroadphaseHandle()->m_collisionFilterMask != 0;
+        if (o->getUserIndex() == kColliderObject) return wanted(static_cast<const ColliderRec*>(o->getUserPointer()));
+        if (o->getUserIndex() != kBodyObject || o->getBroadphaseHandle()->m_collisionFilterMask == 0) return false;
+        for (const ColliderRec* r : static_cast<const BodyRec*>(o->getUserPointer())->solids)
+            if (wanted(r)) return true;
+        return false;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& rr, bool normalInWorldSpace) override {
         int child = rr.m_localShapeInfo ? rr.m_localShapeInfo->m_triangleIndex : -1;
         ColliderRec* r = impl.colliderOf(rr.m_collisionObject, child);
-        if (!r || !mask.contains(r->layer) || (!triggers && r->trigger)) return m_closestHitFraction;
+        if (!r || !wanted(r)) return m_closestHitFraction;
         hitRec = r;
         return ClosestRayResultCallback::addSingleResult(rr, normalInWorldSpace);
     }
