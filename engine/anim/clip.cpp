@@ -110,6 +110,15 @@ void AnimationClip::sample(GameObject& root, float t) const {
             Transform& tr = target->transform();
             glm::vec3 pos = tr.localPosition(), scale = tr.localScale(), euler(0.0f);
             bool hasPos = false, hasRot = false, hasScale = false;
+            // The angles the clip leaves alone come from the current rotation; when it sets all
+            // three (a limb's swing), there is nothing to read back.
+            unsigned rotAxes = 0;
+            for (size_t k = i; k < end; ++k) {
+                const int p = int(tracks[k].property);
+                if (p >= int(ClipProperty::RotationX) && p <= int(ClipProperty::RotationZ))
+                    rotAxes |= 1u << (p - int(ClipProperty::RotationX));
+            }
+            if (rotAxes != 0 && rotAxes != 7u) euler = tr.localEulerAngles();
             int active = -1;
             for (size_t k = i; k < end; ++k) {
                 const ClipTrack& tk = tracks[k];
@@ -117,7 +126,7 @@ void AnimationClip::sample(GameObject& root, float t) const {
                 int p = int(tk.property);
                 if (p <= int(ClipProperty::PositionZ)) pos[p] = v, hasPos = true;
                 else if (p <= int(ClipProperty::RotationZ)) {
-                    if (!hasRot) euler = tr.localEulerAngles(), hasRot = true;
+                    hasRot = true;
                     euler[p - int(ClipProperty::RotationX)] = v;
                 } else if (p <= int(ClipProperty::ScaleZ)) scale[p - int(ClipProperty::ScaleX)] = v, hasScale = true;
                 else if (tk.property == ClipProperty::Active) active = v >= 0.5f ? 1 : 0;

@@ -80,6 +80,53 @@ TEST(ClipPlayer, PosesTheObjectAndStopsAtTheEndOfAOnceClip) {
     EXPECT_TRUE(anim->isPlaying("Flag_stand"));
 }
 
+struct AxesCase {
+    const char* name;
+    bool x, y, z;  // which rotation axes the clip sets
+    friend void PrintTo(const AxesCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ClipRotationAxes : public ::testing::TestWithParam<AxesCase> {};
+
+// The angles a clip leaves alone keep the object's own; those it sets take the clip's, on a child
+// by path as on the object itself.
+TEST_P(ClipRotationAxes, SetAxesTakeTheClipsAnglesAndTheRestKeepTheirOwn) {
+    const AxesCase& k = GetParam();
+    AnimWorld w;
+    GameObject* root = w.world->createObject("Body");
+    GameObject* arm = w.world->createObject("Arm");
+    arm->transform().setParent(&root->transform(), false);
+    const glm::vec3 start(10.0f, 20.0f, 30.0f), keyed(-40.0f, 75.0f, 120.0f);
+    auto clip = std::make_shared<AnimationClip>();
+    clip->length = 1.0f;
+    const bool set[3] = {k.x, k.y, k.z};
+    for (const char* path : {"", "Arm"})
+        for (int a = 0; a < 3; ++a)
+            if (set[a])
+                clip->tracks.push_back({path, ClipProperty(int(ClipProperty::RotationX) + a),
+                                        AnimationCurve::linear(0, 0.0f, 1, keyed[a]), "", 0});
+    for (GameObject* o : {root, arm}) o->transform().setLocalEulerAngles(start);
+    // What the pose must be: the object's own angles, with the set ones replaced.
+    glm::vec3 expected = eulerDegreesFromQuat(root->transform().localRotation());
+    for (int a = 0; a < 3; ++a)
+        if (set[a]) expected[a] = keyed[a];
+    GameObject* want = w.world->createObject("Expected");
+    want->transform().setLocalEulerAngles(expected);
+    clip->sample(*root, 1.0f);
+    for (GameObject* o : {root, arm}) {
+        const glm::quat q = o->transform().localRotation(), e = want->transform().localRotation();
+        EXPECT_EQ(q.w, e.w) << o->name();
+        EXPECT_EQ(q.x, e.x) << o->name();
+        EXPECT_EQ(q.y, e.y) << o->name();
+        EXPECT_EQ(q.z, e.z) << o->name();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, ClipRotationAxes,
+                         ::testing::Values(AxesCase{"yOnly", false, true, false}, AxesCase{"xAndZ", true, false, true},
+                                           AxesCase{"allThree", true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ClipFiles, AnEventNamingAnOperationNoTypeHasIsALoadError) {
     AnimWorld w;
     Content content(std::filesystem::temp_directory_path(), w.registry);
