@@ -154,9 +154,22 @@ bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath
         }
     }
     stbtt_PackEnd(&pc);
+    // The glyphs fill the atlas from the top: only the rows down to the lowest box are kept, to
+    // the next power of two, so the texture the renderer uploads at its start is no larger than
+    // needed and every glyph's atlas coordinates stay exact binary fractions.
+    int used = 1;
+    for (const auto& face : faces)
+        if (face)
+            for (const auto& sized : face->chars)
+                for (const stbtt_packedchar& c : sized) used = std::max(used, int(c.y1));
+    int height = 1;
+    while (height < used) height *= 2;
+    pixels.resize(size_t(kAtlasSize) * size_t(height));
+    pixels.shrink_to_fit();
     faces_[0] = std::move(faces[0]);
     faces_[1] = std::move(faces[1]);
-    width_ = height_ = kAtlasSize;
+    width_ = kAtlasSize;
+    height_ = height;
     coverage_ = std::move(pixels);
     return true;
 }

@@ -1,5 +1,7 @@
 // Label layout inside its rectangle and UTF-8 decoding; CPU only.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "platform/gles/font_atlas.h"
@@ -76,6 +78,36 @@ TEST(TextLayout, LargerSizeGivesProportionallyWiderText) {
     const float small = atlas().measure("Score 100", 16.0f, false);
     const float large = atlas().measure("Score 100", 64.0f, false);
     EXPECT_NEAR(large / small, 4.0f, 0.2f);
+}
+
+// The atlas keeps only the rows its glyphs use: every glyph, of either face at every packed size
+// (the largest ones and the last packed symbols lie lowest), still finds its inked texels where
+// its coordinates point, and the height stays a power of two.
+TEST(TextLayout, TrimmedAtlasStillHoldsEveryGlyphWhereItsCoordinatesPoint) {
+    const FontAtlas& a = atlas();
+    ASSERT_GT(a.height(), 0);
+    EXPECT_EQ(a.height() & (a.height() - 1), 0) << a.height();
+    EXPECT_LT(a.height(), 2048);
+    ASSERT_EQ(a.coverage().size(), size_t(a.width()) * size_t(a.height()));
+    int glyphs = 0;
+    for (bool bold : {false, true})
+        for (float size : {12.0f, 30.0f, 70.0f, 140.0f}) {
+            const TextLayout l = a.layout("Wg@\u00c5\u00ff\u2605\u2715\ufffd", size, bold, {0, 0}, {4000, 400},
+                                          render::TextAlign::Left);
+            for (const GlyphQuad& q : l.quads) {
+                ++glyphs;
+                ASSERT_GE(q.uvMin.y, 0.0f);
+                ASSERT_LE(q.uvMax.y, 1.0f);
+                const int x0 = int(q.uvMin.x * float(a.width())), x1 = int(q.uvMax.x * float(a.width()));
+                const int y0 = int(std::min(q.uvMin.y, q.uvMax.y) * float(a.height()));
+                const int y1 = int(std::max(q.uvMin.y, q.uvMax.y) * float(a.height()));
+                int inked = 0;
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x) inked += a.coverage()[size_t(y) * size_t(a.width()) + size_t(x)] > 0;
+                EXPECT_GT(inked, 0) << "size " << size << (bold ? " bold" : "") << " glyph " << glyphs;
+            }
+        }
+    EXPECT_EQ(glyphs, 2 * 4 * 8);
 }
 
 TEST(TextLayout, MissingFontFileIsNamedInTheError) {
