@@ -195,9 +195,10 @@ public:
     // --- the step ---
     void scan(World& world);
     // For a query, the broadphase bounds of what moved wait for the next step (the query tests
-    // those objects itself); otherwise every bound is brought up to date, in the order things
-    // moved, which is the order in which their new pairs are made.
-    enum class SyncFor : uint8_t { Query, Full };
+    // those objects itself); for the step, those of awake objects are left to the step's own
+    // pass over awake objects (every moved object is woken), so each is refitted once; otherwise
+    // every bound is brought up to date, in the order things moved.
+    enum class SyncFor : uint8_t { Query, Step, Full };
     void sync(SyncFor why = SyncFor::Full);
     void syncBody(BodyRec& b);
     void syncCollider(ColliderRec& r);

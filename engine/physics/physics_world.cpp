@@ -203,7 +203,7 @@ void PhysicsWorld::fixedStep(World& world, float dt) {
     Impl& m = *impl_;
     m.world = &world;
     if (!m.scanned) m.scan(world);
-    m.sync();
+    m.sync(Impl::SyncFor::Step);
     m.step(dt);
     m.writeBack();
     m.collectContacts(dt);

@@ -45,7 +45,8 @@ void Impl::unwatchRec(Transform* t, BodyRec* b, ColliderRec* r) {
 }
 
 void Impl::refreshAabb(btCollisionObject* o) {
-    if (syncFor == SyncFor::Full) {
+    if (syncFor == SyncFor::Step && o->isActive()) return;  // the step refits it
+    if (syncFor != SyncFor::Query) {
         dynamics->updateSingleAabb(o);
         return;
     }
@@ -62,6 +63,7 @@ void Impl::flushStaleAabbs() {
         bool& stale = aabbStaleOf(o);
         if (!stale) continue;
         stale = false;
+        if (syncFor == SyncFor::Step && o->isActive()) continue;  // the step refits it
         dynamics->updateSingleAabb(o);
     }
     staleAabbs.clear();

@@ -60,6 +60,43 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MovedCollider,
                                            MoveCase{"kinematicByParent", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct TeleportCase {
+    const char* name;
+    enum Kind { Static, Kinematic, Simulated } kind;
+    friend void PrintTo(const TeleportCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TeleportedBeforeTheStep : public PhysicsScene, public ::testing::WithParamInterface<TeleportCase> {};
+
+// Moved far (well past its broadphase bounds) into a box asleep on the ground, between steps:
+// the very next step meets it there, each time it is moved, whoever refits its bounds.
+TEST_P(TeleportedBeforeTheStep, MeetsWhatItLandsInOnThatStep) {
+    const TeleportCase& k = GetParam();
+    box("Ground", glm::vec3(0, -0.5f, 0), glm::vec3(200, 1, 20), kGround);
+    GameObject* sleeper = box("Sleeper", glm::vec3(0, 0.5f, 0), glm::vec3(1), kCube);
+    body(sleeper, false);
+    auto* rec = sleeper->addComponent<ContactRecorder>();
+    GameObject* mover = box("Mover", glm::vec3(-60, 5, 0), glm::vec3(1), kObstacle);
+    if (k.kind != TeleportCase::Static) body(mover, k.kind == TeleportCase::Kinematic, RigidbodyConstraints::FreezeAll);
+    frames(150);  // long enough for the sleeper to fall asleep
+    for (float x : {0.0f, 60.0f}) {
+        sleeper->transform().setPosition(glm::vec3(x, 0.5f, 0));
+        frames(150);
+        rec->events.clear();
+        mover->transform().setPosition(glm::vec3(x + 0.6f, 0.8f, 0));
+        frames(1);
+        EXPECT_EQ(rec->only("collisionEnter"), std::vector<std::string>{"collisionEnter Mover"}) << "at x " << x;
+        mover->transform().setPosition(glm::vec3(x - 60, 5, 0));
+        frames(1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TeleportedBeforeTheStep,
+                         ::testing::Values(TeleportCase{"staticCollider", TeleportCase::Static},
+                                           TeleportCase{"kinematicBody", TeleportCase::Kinematic},
+                                           TeleportCase{"simulatedBody", TeleportCase::Simulated}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PhysicsScene, ScalingAnObjectResizesItsCollider) {
     GameObject* pillar = box("Pillar", glm::vec3(0, 0.5f, 0), glm::vec3(1), kObstacle);
     frames(1);
