@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "engine/core/log.h"
@@ -43,6 +44,66 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     LayerMask mask;
     bool triggers;
     ColliderRec* hitRec = nullptr;
+};
+
+// One object against the ray. Boxes are tested exactly, by slabs in the box's own frame: the
+// convex cast Bullet runs for them costs tens of times more and lands on the same face within its
+// tolerance. A ray that starts in or on a box, and every other shape, goes to Bullet's own test.
+void testObject(const btTransform& fromT, const btTransform& toT, btCollisionObject* o, RayCallback& cb) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        const btTransform& xf = o->getWorldTransform();
+        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        const btVector3 a = xf.invXform(fromT.getOrigin()), d = xf.invXform(toT.getOrigin()) - a;
+        btScalar enter = 0, leave = 1;
+        int axis = -1;
+        bool inside = true;
+        for (int i = 0; i < 3; ++i) {
+            const bool out = a[i] < -half[i] || a[i] > half[i];
+            inside = inside && !out;
+            if (d[i] == 0) {
+                if (out) return;
+                continue;
+            }
+            btScalar t0 = (-half[i] - a[i]) / d[i], t1 = (half[i] - a[i]) / d[i];
+            if (t0 > t1) std::swap(t0, t1);
+            if (t0 > enter) enter = t0, axis = i;
+            leave = std::min(leave, t1);
+            if (enter > leave) return;
+        }
+        if (!inside && axis >= 0) {
+            if (enter < cb.m_closestHitFraction) {
+                btVector3 n(0, 0, 0);
+                n[axis] = d[axis] > 0 ? -1 : 1;
+                btCollisionWorld::LocalRayResult r(o, nullptr, xf.getBasis() * n, enter);
+                cb.addSingleResult(r, true);
+            }
+            return;
+        }
+    }
+    btCollisionWorld::rayTestSingle(fromT, toT, o, shape, o->getWorldTransform(), cb);
+}
+
+// The broadphase walk of btCollisionWorld::rayTest, each object it reaches tested as above.
+struct BroadphaseRay : btBroadphaseRayCallback {
+    BroadphaseRay(const btTransform& fromT, const btTransform& toT, RayCallback& cb) : fromT(fromT), toT(toT), cb(cb) {
+        btVector3 dir = toT.getOrigin() - fromT.getOrigin();
+        dir.normalize();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(toT.getOrigin() - fromT.getOrigin());
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (cb.m_closestHitFraction == 0) return false;
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (cb.needsCollision(o->getBroadphaseHandle())) testObject(fromT, toT, o, cb);
+        return true;
+    }
+    const btTransform& fromT;
+    const btTransform& toT;
+    RayCallback& cb;
 };
 }  // namespace
 
@@ -93,11 +154,12 @@ bool Impl::raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask
     const btVector3 from = toBt(origin), to = toBt(origin + dir * length);
     RayCallback cb(from, to, *this, mask, triggers == QueryTriggers::Collide);
     cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    dynamics->rayTest(from, to, cb);
+    const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
+    BroadphaseRay walk(fromT, toT, cb);
+    broadphase->rayTest(from, to, walk);
     if (!staleAabbs.empty()) {
         // What moved since the step (a stack carried along, say), at its pose now: cheaper than
         // refitting the broadphase for each, which the next step does anyway.
-        const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
         const btVector3 dir3 = to - from;
         const btVector3 inv(dir3.x() == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir3.x(),
                             dir3.y() == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir3.y(),
@@ -110,7 +172,7 @@ bool Impl::raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask
             o->getCollisionShape()->getAabb(o->getWorldTransform(), bounds[0], bounds[1]);
             btScalar lambda = cb.m_closestHitFraction;
             if (!btRayAabb2(from, inv, sign, bounds, lambda, 0, cb.m_closestHitFraction)) continue;
-            btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+            testObject(fromT, toT, o, cb);
         }
     }
     if (!cb.hasHit() || !cb.hitRec) return false;
