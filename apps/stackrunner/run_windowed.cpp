@@ -11,6 +11,10 @@
 #include <iostream>
 #include <system_error>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
+
 #include "apps/stackrunner/game_app.h"
 #include "apps/stackrunner/run_modes.h"
 #include "apps/stackrunner/scene_renderer.h"
@@ -55,10 +59,17 @@ void setWindowIcon(platform::Window& window, const std::filesystem::path& conten
 }
 
 // Runs `job` on a thread of its own, or here when it is waited for where no thread can be had.
+// The thread (and the threads it starts) yields to the main thread, whose context creation is
+// what the first frame waits for: loading has time to spare beside it, the context has none.
 template <class Job>
 auto aside(Job job) -> std::future<decltype(job())> {
     try {
-        return std::async(std::launch::async, job);
+        return std::async(std::launch::async, [job]() mutable {
+#ifdef __linux__
+            setpriority(PRIO_PROCESS, 0, 10);  // this thread only: Linux keeps the nice value per thread
+#endif
+            return job();
+        });
     } catch (const std::system_error&) {
         return std::async(std::launch::deferred, job);
     }
