@@ -37,7 +37,7 @@ GLuint compile(GLenum type, const char* src) {
 
 }  // namespace
 
-BareDraw::BareDraw() {
+BareDraw::BareDraw(int samples) : samples_(samples) {
     GLuint v = compile(GL_VERTEX_SHADER, kVertex), f = compile(GL_FRAGMENT_SHADER, kFragment);
     program_ = glCreateProgram();
     glAttachShader(program_, v);
@@ -84,6 +84,9 @@ BareDraw::~BareDraw() {
     }
     glDeleteBuffers(1, &instanceBuffer_);
     glDeleteProgram(program_);
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    const GLuint rbs[] = {color_, depth_};
+    glDeleteRenderbuffers(2, rbs);
 }
 
 void BareDraw::draw(const render::RenderList& list) {
@@ -100,7 +103,29 @@ void BareDraw::draw(const render::RenderList& list) {
     }
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances_.data());
 
-    glViewport(0, 0, list.screenWidth, list.screenHeight);
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    const int w = list.screenWidth, h = list.screenHeight;
+    if (samples_ > 0) {
+        if (!fbo_) {
+            glGenFramebuffers(1, &fbo_);
+            glGenRenderbuffers(1, &color_);
+            glGenRenderbuffers(1, &depth_);
+        }
+        if (w != fboWidth_ || h != fboHeight_) {
+            glBindRenderbuffer(GL_RENDERBUFFER, color_);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+            fboWidth_ = w, fboHeight_ = h;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    }
+    glViewport(0, 0, w, h);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClearColor(0.5f, 0.7f, 0.9f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -127,6 +152,15 @@ void BareDraw::draw(const render::RenderList& list) {
     }
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
+    if (samples_ > 0) {
+        // The resolve, as the renderer's (with the same discard after it).
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        const GLenum discard[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT};
+        glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 2, discard);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+    }
 }
 
 }  // namespace sr::bench

@@ -1,8 +1,9 @@
 // Renderer frame time on the offscreen llvmpipe context: the fixture scene with 50 and 500 extra
-// cubes at the default phone-shaped window size, with the window's default 4x MSAA and without
+// cubes at the default phone-shaped window size, with the renderer's default 4x MSAA and without
 // it; and the game's own test track mid-run at 540x960 and 1080x1920 beside a bare instanced
-// draw of the same meshes in the same process ("ratio" = game / bare). glFinish makes the time
-// include the rasterising, not just the submission.
+// draw of the same meshes in the same process ("ratio" = game / bare), both drawing into a 4x
+// multisampled buffer and resolving it into the window's. glFinish makes the time include the
+// rasterising, not just the submission.
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +35,7 @@ struct Context {
     std::string error;
 };
 
-// One window per MSAA setting and size, kept for the whole run.
+// One window and renderer per MSAA setting and size, kept for the whole run.
 Context& context(int msaaSamples, int width = 540, int height = 960) {
     static std::map<std::tuple<int, int, int>, Context> contexts;
     const auto key = std::make_tuple(msaaSamples, width, height);
@@ -45,11 +46,12 @@ Context& context(int msaaSamples, int width = 540, int height = 960) {
         sr::platform::WindowConfig config;
         config.offscreen = true;
         config.vsync = false;
-        config.msaaSamples = msaaSamples;
         config.width = width;
         config.height = height;
         ctx.window = sr::platform::Window::create(config, ctx.error);
-        if (ctx.window) ctx.renderer = sr::gles::GlesRenderer::create(ctx.error);
+        sr::gles::RendererOptions options;
+        options.msaaSamples = msaaSamples;
+        if (ctx.window) ctx.renderer = sr::gles::GlesRenderer::create(ctx.error, options);
         it = contexts.emplace(key, std::move(ctx)).first;
     }
     if (it->second.window) it->second.window->makeCurrent();
@@ -179,7 +181,7 @@ void gameScene(benchmark::State& state, Without part) {
     }
     TrackFrame track(width, height);
     const sr::render::RenderList list = withoutPart(track.list, part);
-    sr::bench::BareDraw bare;
+    sr::bench::BareDraw bare(4);
     using clock = std::chrono::steady_clock;
     // Wall time, and the CPU time of every thread of the process (the driver's rasterising
     // threads included): the second is the work done, which a busy machine stretches less.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "engine/core/log.h"
 #include "platform/gles/renderer_impl.h"
@@ -77,10 +78,91 @@ void GlesRenderer::Impl::fenceFrame() {
     }
 }
 
+bool GlesRenderer::Impl::bindSceneTarget(glm::ivec2 size) {
+    if (msaaSamples <= 0) return false;
+    if (sceneFbo && sceneSize == size) {
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        return true;
+    }
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    const GLsizei samples = std::min<GLsizei>(msaaSamples, maxSamples);
+    if (samples <= 0) {  // a driver without multisampling: drawn without, as a window would be
+        msaaSamples = 0;
+        return false;
+    }
+    // The colour as the target stores it: a resolve cannot convert formats.
+    GLint alphaBits = 8;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, targetFbo ? GL_COLOR_ATTACHMENT0 : GL_BACK,
+                                          GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
+    if (!sceneFbo) {
+        glGenFramebuffers(1, &sceneFbo);
+        glGenRenderbuffers(1, &sceneColor);
+        glGenRenderbuffers(1, &sceneDepth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, alphaBits > 0 ? GL_RGBA8 : GL_RGB8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    if (const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER); status != GL_FRAMEBUFFER_COMPLETE) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "the %dx multisampled buffer is incomplete (0x%04x); drawn without multisampling",
+                      int(samples), status);
+        warnOnce(buf);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(targetFbo));
+        releaseSceneTarget();
+        msaaSamples = 0;
+        return false;
+    }
+    sceneSize = size;
+    sceneChecked = false;
+    return true;
+}
+
+void GlesRenderer::Impl::resolveSceneTarget(glm::ivec2 size) {
+    // The first resolve into a target is checked: one the driver refuses (formats that differ)
+    // would leave every frame black.
+    if (!sceneChecked)
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(targetFbo));
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // Nothing of it is needed after: a tiled GPU need not write it back to memory.
+    const GLenum discard[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT};
+    glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 2, discard);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(targetFbo));
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    if (sceneChecked) return;
+    sceneChecked = true;
+    if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "resolving the multisampled buffer failed (GL error 0x%04x); drawn without multisampling", e);
+        warnOnce(buf);
+        releaseSceneTarget();
+        msaaSamples = 0;
+    }
+}
+
+void GlesRenderer::Impl::releaseSceneTarget() {
+    if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+    if (sceneColor) glDeleteRenderbuffers(1, &sceneColor);
+    if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
+    sceneFbo = sceneColor = sceneDepth = 0;
+    sceneSize = glm::ivec2(0);
+}
+
 GlesRenderer::GlesRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 GlesRenderer::~GlesRenderer() {
-    if (impl_) impl_->destroy();
+    if (!impl_) return;
+    impl_->releaseSceneTarget();
+    impl_->destroy();
 }
 
 std::unique_ptr<GlesRenderer> GlesRenderer::create(std::string& error, const RendererOptions& options) {
@@ -89,6 +171,7 @@ std::unique_ptr<GlesRenderer> GlesRenderer::create(std::string& error, const Ren
         impl->destroy();
         return nullptr;
     }
+    impl->msaaSamples = std::max(0, options.msaaSamples);
     return std::unique_ptr<GlesRenderer>(new GlesRenderer(std::move(impl)));
 }
 
@@ -107,6 +190,8 @@ void GlesRenderer::draw(const RenderList& list) {
     const glm::ivec2 screen = list.screenWidth > 0 && list.screenHeight > 0
                                   ? glm::ivec2(list.screenWidth, list.screenHeight)
                                   : r.defaultViewport;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &r.targetFbo);
+    const bool multisampled = r.bindSceneTarget(screen);
     glViewport(0, 0, screen.x, screen.y);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
@@ -128,6 +213,7 @@ void GlesRenderer::draw(const RenderList& list) {
     r.drawTrails(list, viewProj);
     r.drawParticles(list, viewProj);
     if (r.overlay) r.drawDebugLines(list, viewProj);
+    if (multisampled) r.resolveSceneTarget(screen);
 
     r.uiVertices.clear();
     r.uiBatches.clear();

@@ -1,7 +1,7 @@
 #pragma once
 // Draws a RenderList with OpenGL ES 3.0: sky, lit meshes in instanced batches (one draw call per
-// mesh and material, however many cubes share them), trails, particles, then the UI canvas and
-// the optional frame-time overlay. Needs a current GL ES 3 context (see platform/sdl/window.h).
+// mesh and material, however many cubes share them), trails, particles (into a multisampled
+// buffer, resolved), then the UI canvas and the optional frame-time overlay. Needs a current GL ES 3 context (see platform/sdl/window.h).
 
 #include <chrono>
 #include <memory>
@@ -23,6 +23,11 @@ struct RendererOptions {
     // A folder for the linked programs as the driver's binaries (see program_cache.h); none
     // when empty.
     std::string programCacheDir;
+    // Multisampling of the 3D scene: it is drawn into a buffer with this many samples a pixel
+    // and resolved into the framebuffer before the UI, which is drawn at one sample a pixel
+    // (so the window itself needs none). 0: no multisampling, everything drawn straight into
+    // the framebuffer. Fewer when the driver has fewer.
+    int msaaSamples = 4;
 };
 
 struct ProgramCacheStats;
@@ -35,7 +40,8 @@ public:
     ~GlesRenderer() override;
 
     // Draws into the current framebuffer at list.screenWidth x list.screenHeight (the viewport
-    // at creation when those are 0). Does not present: take screenshots, then swap.
+    // at creation when those are 0), which is bound again when it returns. Does not present:
+    // take screenshots, then swap.
     void draw(const render::RenderList& list) override;
     render::RenderStats lastStats() const override;
 
@@ -53,7 +59,8 @@ public:
     bool overlayVisible() const;
     void toggleOverlay() { setOverlayVisible(!overlayVisible()); }
 
-    // The back buffer as it is now (after draw, before swap), rows bottom first.
+    // The framebuffer as it is now (after draw, before swap: the resolved scene with the UI on
+    // it), rows bottom first.
     Image readPixels() const;
     // readPixels written as a PNG. False with the reason in `error` when it cannot be written.
     bool screenshot(const std::string& path, std::string& error) const;

@@ -150,6 +150,18 @@ struct GlesRenderer::Impl {
     uint64_t frame = 0;
     glm::ivec2 defaultViewport{1, 1};
 
+    // The 3D passes draw into a multisampled buffer of their own, resolved into the target
+    // framebuffer (the window's) before the UI, which then blends one sample a pixel: GLES 3
+    // cannot switch multisampling off for a draw. 0 samples: everything straight into the target.
+    int msaaSamples = 0;       // asked for
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    glm::ivec2 sceneSize{0};   // the buffer's size; 0 until made
+    bool sceneChecked = false;  // its first resolve was seen to work
+    GLint targetFbo = 0;       // where the frame ends up: bound when draw() starts
+    bool bindSceneTarget(glm::ivec2 size);
+    void resolveSceneTarget(glm::ivec2 size);
+    void releaseSceneTarget();
+
     // Reused every frame so steady play allocates nothing here.
     std::vector<glm::mat4> instances;
     std::vector<Batch> batches;

@@ -28,7 +28,10 @@ std::string lowerKeyName(SDL_Keycode key) {
     return name;
 }
 
-void setGlAttributes(int msaaSamples) {
+// The window's framebuffer has no multisampling: the renderer draws the 3D scene into a
+// multisampled buffer of its own and resolves it here, so that the UI after it blends one sample
+// a pixel (on a canvas, that asks the page for a context without antialiasing).
+void setGlAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -38,8 +41,8 @@ void setGlAttributes(int msaaSamples) {
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, msaaSamples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, msaaSamples > 0 ? msaaSamples : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
 }
 
 }  // namespace
@@ -118,16 +121,14 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& 
     w->offscreen_ = offscreen;
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.fullscreen && !offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    for (int samples : {config.msaaSamples, 0}) {
-        setGlAttributes(samples);
-        w->window_ = SDL_CreateWindow(config.title.c_str(), pos.x, pos.y, size.x, size.y, flags);
-        if (w->window_) {
-            w->context_ = SDL_GL_CreateContext(w->window_);
-            if (w->context_) break;
+    setGlAttributes();
+    w->window_ = SDL_CreateWindow(config.title.c_str(), pos.x, pos.y, size.x, size.y, flags);
+    if (w->window_) {
+        w->context_ = SDL_GL_CreateContext(w->window_);
+        if (!w->context_) {
             SDL_DestroyWindow(w->window_);
             w->window_ = nullptr;
         }
-        if (samples == 0) break;
     }
     if (!w->window_ || !w->context_) {
         error = std::string("window: no OpenGL ES 3.0 context (") +

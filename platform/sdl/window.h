@@ -1,5 +1,6 @@
 #pragma once
-// The game's window with an OpenGL ES 3 context, and the translation of SDL's events into
+// The game's window with an OpenGL ES 3 context (no multisampling of its own: see
+// RendererOptions::msaaSamples), and the translation of SDL's events into
 // sr::Input and lifecycle flags. With no display (or when asked) it runs on SDL's offscreen
 // video driver, which still gives a GL context, so screenshots and tests need no X server.
 //
@@ -36,7 +37,6 @@ struct WindowConfig {
     int height = 960;
     bool offscreen = false;   // force the offscreen driver even with a display
     bool vsync = true;        // when the driver offers it
-    int msaaSamples = 4;      // 0 for none; dropped silently if the driver refuses
     bool fullscreen = false;
     // Where the window's top-left goes on the desktop; centred when not given, or when the
     // place is on no display any more.

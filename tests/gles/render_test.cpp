@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GLES3/gl3.h>
+
 #include <cstdio>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -399,6 +401,88 @@ TEST_F(RendererTest, ScreenshotToAnUnwritablePathSaysWhereAndWhy) {
     std::string error;
     EXPECT_FALSE(gl_->renderer->screenshot("/nonexistent-folder/shot.png", error));
     EXPECT_NE(error.find("/nonexistent-folder/shot.png"), std::string::npos) << error;
+}
+
+// The 3D scene is drawn multisampled and resolved before the UI, which then covers one sample a
+// pixel. Against a renderer without multisampling (which draws straight into the framebuffer):
+// a tilted cube's edges are blended, and a UI rect with edges between pixel centres comes out
+// the same to the bit (drawn into the multisampled buffer, its edge pixels would be covered by
+// some of their samples only).
+TEST(RendererFramebuffer, TheSceneIsSmoothedAndTheUiIsDrawnAfterItAtOneSampleAPixel) {
+    GlContext& gl = glContext(kW, kH);
+    ASSERT_TRUE(gl.renderer) << gl.error;
+    std::string error;
+    gles::RendererOptions noMsaa;
+    noMsaa.msaaSamples = 0;
+    auto direct = gles::GlesRenderer::create(error, noMsaa);
+    ASSERT_TRUE(direct) << error;
+    render::MaterialData red;
+    red.color = {1, 0, 0, 1};
+    red.unlit = true;
+    RenderList l = blankList();
+    l.camera.view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
+    l.camera.projection = glm::perspective(glm::radians(60.0f), float(kW) / float(kH), 0.1f, 50.0f);
+    l.camera.position = {0, 0, 5};
+    const glm::mat4 tilted = glm::rotate(glm::translate(glm::mat4(1.0f), {-0.8f, 0, 0}), 0.5f, glm::vec3(0, 0, 1));
+    l.meshes.push_back({render::BuiltinMesh::Cube, &red, tilted});
+    UiDraw ui;
+    ui.min = {150.25f, 200.3f};
+    ui.max = {250.6f, 300.7f};
+    ui.color = {0, 1, 0, 1};
+    l.ui.push_back(ui);
+    gl.renderer->draw(l);
+    const gles::Image smooth = gl.renderer->readPixels();
+    direct->draw(l);
+    const gles::Image sharp = direct->readPixels();
+    ASSERT_EQ(smooth.rgba.size(), sharp.rgba.size());
+    const auto blendedRed = [](glm::u8vec4 c) { return c.r > 30 && c.r < 225 && c.g < 30 && c.b < 30; };
+    int smoothEdge = 0, sharpEdge = 0, uiDiffering = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            if (x < 140) {
+                smoothEdge += blendedRed(pixel(smooth, x, y));
+                sharpEdge += blendedRed(pixel(sharp, x, y));
+            } else {
+                uiDiffering += pixel(smooth, x, y) != pixel(sharp, x, y);
+            }
+        }
+    EXPECT_GT(smoothEdge, 40) << "the cube's edges are not antialiased";
+    EXPECT_EQ(sharpEdge, 0) << "without multisampling the edges are hard";
+    EXPECT_EQ(uiDiffering, 0) << "the UI is not drawn at one sample a pixel";
+    EXPECT_TRUE(gl.renderer->warnings().empty());
+}
+
+// The multisampled buffer follows the drawn size: a renderer that drew a smaller frame first
+// draws the full-size one exactly as one that never drew anything else.
+TEST(RendererFramebuffer, AFrameAfterASizeChangeIsDrawnWhole) {
+    GlContext& gl = glContext(kW, kH);
+    ASSERT_TRUE(gl.renderer) << gl.error;
+    std::string error;
+    auto resized = gles::GlesRenderer::create(error, {});
+    ASSERT_TRUE(resized) << error;
+    auto small = makeFixtureScene(kW / 2, kH / 2);
+    auto full = makeFixtureScene(kW, kH);
+    gl.renderer->draw(full->list);
+    const gles::Image want = gl.renderer->readPixels();
+    resized->draw(small->list);
+    const gles::Image half = resized->readPixels();
+    EXPECT_EQ(half.width, kW / 2);
+    // Nothing of the earlier frames may show through.
+    glViewport(0, 0, kW, kH);
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    resized->draw(full->list);
+    const gles::Image got = resized->readPixels();
+    ASSERT_EQ(got.width, kW);
+    ASSERT_EQ(got.height, kH);
+    int differing = 0;
+    for (size_t i = 0; i < got.rgba.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(got.rgba[i + c]) - int(want.rgba[i + c])) > 1) {
+                ++differing;
+                break;
+            }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
