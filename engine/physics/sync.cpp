@@ -219,6 +219,10 @@ void Impl::step(float dt) {
 void Impl::writeBack() {
     if (bodyOrderDirty) processStructure();
     // Parents before children: writing a parent moves its children's transforms.
+    // A stack's cubes share their parent: its inverse is worked out once while it stays put.
+    const Transform* invParent = nullptr;
+    uint64_t invVersion = 0;
+    glm::mat4 inv(1.0f);
     for (BodyRec* b : bodies) {
         btRigidBody* body = b->body.get();
         // Asleep all step: nothing moved. A body that fell asleep in this step still writes back.
@@ -233,9 +237,14 @@ void Impl::writeBack() {
                 // Apply the step's move as a delta in the parent's frame, so that axes the body
                 // did not move along keep their local values exactly (no round trip drift).
                 const glm::vec3 delta = toGlm(origin - b->stepStartOrigin);
-                if (Transform* p = t.parent())
-                    t.setLocalPosition(t.localPosition() + glm::vec3(p->worldToLocal() * glm::vec4(delta, 0.0f)));
-                else
+                if (Transform* p = t.parent()) {
+                    if (p != invParent || p->version() != invVersion) {
+                        inv = p->worldToLocal();
+                        invParent = p;
+                        invVersion = p->version();
+                    }
+                    t.setLocalPosition(t.localPosition() + glm::vec3(inv * glm::vec4(delta, 0.0f)));
+                } else
                     t.setPosition(toGlm(origin));
             }
             b->syncedVersion = t.version();
