@@ -200,6 +200,12 @@ public:
     // every bound is brought up to date, in the order things moved.
     enum class SyncFor : uint8_t { Query, Step, Full };
     void sync(SyncFor why = SyncFor::Full);
+    // What the query being synced for can meet: moves of nothing it can meet wait for the next
+    // sync, still queued (the character's own limbs and capsule, to a ground ray).
+    struct QueryReach {
+        LayerMask mask = LayerMask::all();
+        bool triggers = true;
+    } queryReach;
     void syncBody(BodyRec& b);
     void syncCollider(ColliderRec& r);
     // The records on each watched transform: sync visits only the transforms that moved.
@@ -252,6 +258,7 @@ public:
         BodyRec* body = nullptr;
         std::vector<ColliderRec*> colliders;
     };
+    bool queryMayMeet(const Watched& w) const;
     TransformWatch moves;
     std::vector<Transform*> movedNow;  // the moves being synced (kept for its storage)
     std::vector<Watched*> movedRecs;

@@ -119,6 +119,7 @@ ColliderRec* Impl::colliderOf(const btCollisionObject* o, int child) const {
 
 bool Impl::raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask mask, RaycastHit& hit,
                    QueryTriggers triggers) {
+    queryReach = {mask, triggers == QueryTriggers::Collide};
     sync(SyncFor::Query);
     const float len = glm::length(dir);
     if (!(len > 0.0f) || !(maxDistance > 0.0f) || std::isnan(maxDistance)) return false;

@@ -90,8 +90,13 @@ void Impl::sync(SyncFor why) {
     std::swap(movedNow, moves.moved);
     movedRecs.clear();
     for (Transform* t : movedNow) {
+        Watched* w = t->watcher() == &moves ? static_cast<Watched*>(t->watchData()) : nullptr;
+        if (w && why == SyncFor::Query && !queryMayMeet(*w)) {
+            moves.moved.push_back(t);  // still marked: the next sync takes it
+            continue;
+        }
         t->takeMoved();
-        if (t->watcher() == &moves && t->watchData()) movedRecs.push_back(static_cast<Watched*>(t->watchData()));
+        if (w) movedRecs.push_back(w);
     }
     movedNow.clear();
     // Bodies first, then colliders (a collider in a compound reads its body's pose).
@@ -102,6 +107,21 @@ void Impl::sync(SyncFor why) {
     movedRecs.clear();
     if (structureDirty) processStructure();
     if (why != SyncFor::Query) flushStaleAabbs();
+}
+
+bool Impl::queryMayMeet(const Watched& w) const {
+    auto meets = [&](int layer, bool trigger) { return queryReach.mask.contains(layer) && (queryReach.triggers || !trigger); };
+    if (const BodyRec* b = w.body) {
+        // A layer change rebuilds the body: not left for later.
+        if (b->obj->layer() != b->layer) return true;
+        for (const ColliderRec* r : b->solids)
+            if (meets(r->layer, false)) return true;
+    }
+    for (const ColliderRec* r : w.colliders)
+        if (r->pending || r->obj->layer() != r->layer || meets(r->layer, r->trigger) ||
+            (r->body && !r->object && w.body != r->body))
+            return true;
+    return false;
 }
 
 void Impl::syncBody(BodyRec& rec) {

@@ -103,6 +103,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ReachCase{"zeroDirection", {0, 10, 0}, {0, 0, 0}, INFINITY, false, 0.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A ray passes over what it cannot meet without posing it; a later ray that can meet it, and the
+// step, find it where it was moved to. A move that also changes the object's layer is taken at once.
+TEST_F(PhysicsScene, ARayLeavesMovesItCannotMeetToTheNextQueryThatCan) {
+    box("Ground", glm::vec3(0, -0.5f, 0), glm::vec3(40, 1, 40), kGround);
+    GameObject* block = box("Block", glm::vec3(-6, 0.5f, 0), glm::vec3(1), kObstacle);
+    GameObject* carried = box("Carried", glm::vec3(-6, 0.5f, 6), glm::vec3(1), kPlayer);
+    body(carried, /*kinematic*/ true);
+    frames(2);
+    auto topAt = [&](glm::vec3 at, std::initializer_list<int> layers) {
+        RaycastHit hit;
+        if (!physics.raycast(at + glm::vec3(0, 10, 0), glm::vec3(0, -1, 0), 20.0f, maskOf(layers), hit)) return std::string("nothing");
+        return hit.collider->gameObject().name() + " at " + std::to_string(int(std::lround(10.0f - hit.distance)));
+    };
+    block->transform().setPosition(glm::vec3(5, 0.5f, 0));
+    carried->transform().setPosition(glm::vec3(5, 1.5f, 6));
+    EXPECT_EQ(topAt({5, 0, 0}, {kGround}), "Ground at 0");
+    EXPECT_EQ(topAt({5, 0, 6}, {kGround}), "Ground at 0");
+    EXPECT_EQ(topAt({5, 0, 0}, {kGround, kObstacle}), "Block at 1");
+    EXPECT_EQ(topAt({5, 0, 6}, {kGround, kPlayer}), "Carried at 2");
+    frames(1);
+    EXPECT_EQ(topAt({5, 0, 6}, {kGround, kPlayer}), "Carried at 2");
+    EXPECT_EQ(topAt({-6, 0, 6}, {kGround, kPlayer}), "Ground at 0");
+    // Moved onto a layer the ray looks for, in the same frame.
+    carried->transform().setPosition(glm::vec3(12, 1.5f, 6));
+    carried->setLayer(kCube);
+    EXPECT_EQ(topAt({12, 0, 6}, {kGround, kCube}), "Carried at 2");
+}
+
 struct MovedCase {
     const char* name;
     enum What { Stack, Static, StackThenGone } what;

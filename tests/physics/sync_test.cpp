@@ -84,6 +84,8 @@ TEST_P(TeleportedBeforeTheStep, MeetsWhatItLandsInOnThatStep) {
         frames(150);
         rec->events.clear();
         mover->transform().setPosition(glm::vec3(x + 0.6f, 0.8f, 0));
+        RaycastHit hit;  // a ray that cannot meet the mover leaves its move to the step
+        physics.raycast(glm::vec3(x + 0.6f, 10, 0), glm::vec3(0, -1, 0), 20.0f, LayerMask{1u << kGround}, hit);
         frames(1);
         EXPECT_EQ(rec->only("collisionEnter"), std::vector<std::string>{"collisionEnter Mover"}) << "at x " << x;
         mover->transform().setPosition(glm::vec3(x - 60, 5, 0));
