@@ -172,6 +172,12 @@ std::unique_ptr<GlesRenderer> GlesRenderer::create(std::string& error, const Ren
         return nullptr;
     }
     impl->msaaSamples = std::max(0, options.msaaSamples);
+    // The multisampled buffer is made now, at the size the context starts with: the driver
+    // clears its memory as it makes it (tens of milliseconds at a phone's size), which a start
+    // spends while the game's content is still loading rather than in the first frame. The
+    // window's framebuffer stays bound, as the first frame expects to find it.
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &impl->targetFbo);
+    if (impl->bindSceneTarget(impl->defaultViewport)) glBindFramebuffer(GL_FRAMEBUFFER, GLuint(impl->targetFbo));
     return std::unique_ptr<GlesRenderer>(new GlesRenderer(std::move(impl)));
 }
 
