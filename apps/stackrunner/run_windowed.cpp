@@ -131,12 +131,14 @@ int runWindowed(const Options& options) {
     GameApp app;
     std::string contentError;
     gles::RendererOptions drawing;
-    // The linked programs are kept with the saves, so a second start compiles none.
-    drawing.programCacheDir =
-        (std::filesystem::path(options.dataDir.empty() ? defaultDataDir() : options.dataDir) / "cache" / "programs").string();
+    // The linked programs and the packed font atlas are kept with the saves, so a second start
+    // compiles and packs none.
+    const std::filesystem::path cacheDir =
+        std::filesystem::path(options.dataDir.empty() ? defaultDataDir() : options.dataDir) / "cache";
+    drawing.programCacheDir = (cacheDir / "programs").string();
     gles::FontAtlas font;
     std::string fontError;  // a font that fails is loaded again by the renderer, which says why
-    auto fontJob = aside([&] { font.load(drawing.fontPath, drawing.boldFontPath, fontError); });
+    auto fontJob = aside([&] { font.load(drawing.fontPath, drawing.boldFontPath, fontError, (cacheDir / "fonts").string()); });
     const bool sound = !options.headless && !shooting;
     auto contentJob = aside([&] {
         if (sound) platform::SdlMixer::preload();  // the sound library, so the device opens at once

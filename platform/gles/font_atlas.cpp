@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <unordered_map>
 
 #include <stb/stb_truetype.h>
@@ -31,11 +32,20 @@ std::vector<int> codepointsToPack() {
     return cps;
 }
 
-bool readFile(const std::string& path, std::vector<unsigned char>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !out.empty();
+// A whole file in one read (a font is a megabyte or so; byte by byte through a stream costs
+// milliseconds of the start). False when it cannot be read, is empty or is above `limit`.
+bool readFile(const std::string& path, std::vector<unsigned char>& out, long limit = long(64) << 20) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(f) : -1;
+    ok = ok && size > 0 && size <= limit && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        out.resize(size_t(size));
+        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+    }
+    std::fclose(f);
+    return ok;
 }
 
 }  // namespace
@@ -101,8 +111,171 @@ FontAtlas& FontAtlas::operator=(FontAtlas&&) noexcept = default;
 
 bool FontAtlas::loaded() const { return faces_[0] != nullptr; }
 
-bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath,
-                     std::string& error) {
+namespace {
+
+constexpr char kCacheMagic[8] = {'S', 'R', 'F', 'O', 'N', 'T', '1', '\n'};
+constexpr size_t kPackedCharBytes = 4 * 2 + 5 * 4;
+constexpr long kMaxCacheBytes = long(16) << 20;  // far above any atlas this packs
+
+// A quick 64-bit hash (xxHash64's rounds on four lanes): it names a cache file by two fonts'
+// bytes (about a megabyte each) and checks the file, so it must cost far less than the packing
+// it saves.
+uint64_t hashBytes(const void* data, size_t size, uint64_t seed = 0) {
+    constexpr uint64_t P1 = 0x9e3779b185ebca87ull, P2 = 0xc2b2ae3d27d4eb4full, P3 = 0x165667b19e3779f9ull;
+    const auto rotl = [](uint64_t x, int r) { return (x << r) | (x >> (64 - r)); };
+    const auto step = [&](uint64_t acc, uint64_t w) { return rotl(acc + w * P2, 31) * P1; };
+    const auto* p = static_cast<const unsigned char*>(data);
+    uint64_t lanes[4] = {seed + P1 + P2, seed + P2, seed, seed - P1};
+    size_t i = 0;
+    for (; i + 32 <= size; i += 32)
+        for (int k = 0; k < 4; ++k) {
+            uint64_t w;
+            std::memcpy(&w, p + i + size_t(k) * 8, 8);
+            lanes[k] = step(lanes[k], w);
+        }
+    uint64_t h = rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18) + uint64_t(size);
+    for (; i + 8 <= size; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = rotl(h ^ step(0, w), 27) * P1 + P3;
+    }
+    for (; i < size; ++i) h = rotl(h ^ (p[i] * P3), 11) * P1;
+    h ^= h >> 33;
+    h *= P2;
+    h ^= h >> 29;
+    h *= P3;
+    return h ^ (h >> 32);
+}
+
+struct Writer {
+    std::vector<uint8_t> bytes;
+    void u16(uint16_t v) { bytes.insert(bytes.end(), {uint8_t(v), uint8_t(v >> 8)}); }
+    void u32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+    }
+    void u64(uint64_t v) {
+        for (int i = 0; i < 8; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+    }
+    void f32(float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        u32(v);
+    }
+};
+
+struct Reader {
+    const std::vector<uint8_t>& bytes;
+    size_t at = 0;
+    uint64_t get(int n) {  // little-endian, n bytes; the caller has checked there are n
+        uint64_t v = 0;
+        for (int i = 0; i < n; ++i) v |= uint64_t(bytes[at + size_t(i)]) << (8 * i);
+        at += size_t(n);
+        return v;
+    }
+    bool has(size_t n) const { return n <= bytes.size() - at; }
+    float f32() {
+        const auto v = uint32_t(get(4));
+        float f;
+        std::memcpy(&f, &v, 4);
+        return f;
+    }
+};
+
+}  // namespace
+
+std::string FontAtlas::cacheFileFor(const std::string& cacheFolder, const std::vector<unsigned char>& regular,
+                                    const std::vector<unsigned char>& bold) {
+    // Everything the atlas is made from: the packing's settings and both fonts.
+    uint64_t h = hashBytes(kCacheMagic, sizeof kCacheMagic, 0);
+    const int settings[] = {kAtlasSize, kSizeCount, int(bold.size())};
+    h = hashBytes(settings, sizeof settings, h);
+    h = hashBytes(kSizes, sizeof kSizes, h);
+    const std::vector<int> cps = codepointsToPack();
+    h = hashBytes(cps.data(), cps.size() * sizeof(int), h);
+    h = hashBytes(regular.data(), regular.size(), h);
+    h = hashBytes(bold.data(), bold.size(), h);
+    char name[40];
+    std::snprintf(name, sizeof name, "atlas-%016llx.bin", static_cast<unsigned long long>(h));
+    return (std::filesystem::path(cacheFolder) / name).string();
+}
+
+bool FontAtlas::readCache(const std::string& file, std::unique_ptr<Face> faces[2]) {
+    std::vector<uint8_t> bytes;
+    if (!readFile(file, bytes, kMaxCacheBytes)) return false;
+    if (bytes.size() < sizeof kCacheMagic + 20 || std::memcmp(bytes.data(), kCacheMagic, sizeof kCacheMagic) != 0)
+        return false;
+    const size_t body = bytes.size() - 8;
+    Reader sum{bytes, body};
+    if (sum.get(8) != hashBytes(bytes.data(), body)) return false;
+    Reader r{bytes, sizeof kCacheMagic};
+    const auto width = int(r.get(4)), height = int(r.get(4)), faceCount = int(r.get(4));
+    if (width != kAtlasSize || height < 1 || height > kAtlasSize || (height & (height - 1)) != 0) return false;
+    if (faceCount != (faces[1] ? 2 : 1)) return false;
+    std::vector<stbtt_packedchar> chars[2][kSizeCount];
+    for (int f = 0; f < faceCount; ++f)
+        for (int s = 0; s < kSizeCount; ++s) {
+            if (!r.has(4)) return false;
+            const size_t n = size_t(r.get(4));
+            if (n != faces[f]->codepoints.size() || !r.has(n * kPackedCharBytes)) return false;
+            chars[f][s].resize(n);
+            for (stbtt_packedchar& c : chars[f][s]) {
+                c.x0 = uint16_t(r.get(2)), c.y0 = uint16_t(r.get(2)), c.x1 = uint16_t(r.get(2)), c.y1 = uint16_t(r.get(2));
+                c.xoff = r.f32(), c.yoff = r.f32(), c.xadvance = r.f32(), c.xoff2 = r.f32(), c.yoff2 = r.f32();
+                // A box outside the atlas would point a glyph at texels that are not there.
+                if (c.x0 > c.x1 || c.y0 > c.y1 || c.x1 > width || c.y1 > height) return false;
+            }
+        }
+    const size_t texels = size_t(width) * size_t(height);
+    if (body - r.at != texels) return false;
+    for (int f = 0; f < faceCount; ++f)
+        for (int s = 0; s < kSizeCount; ++s) faces[f]->chars[s] = std::move(chars[f][s]);
+    // The texels are the file's last part but for the checksum: moved down in place, not copied.
+    bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(r.at));
+    bytes.resize(texels);
+    coverage_ = std::move(bytes);
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+bool FontAtlas::writeCache(const std::string& file, const std::unique_ptr<Face> faces[2]) const {
+    Writer w;
+    w.bytes.reserve(coverage_.size() + 64 * 1024);
+    w.bytes.assign(kCacheMagic, kCacheMagic + sizeof kCacheMagic);
+    w.u32(uint32_t(width_));
+    w.u32(uint32_t(height_));
+    w.u32(faces[1] ? 2u : 1u);
+    for (int f = 0; f < 2; ++f) {
+        if (!faces[f]) continue;
+        for (int s = 0; s < kSizeCount; ++s) {
+            w.u32(uint32_t(faces[f]->chars[s].size()));
+            for (const stbtt_packedchar& c : faces[f]->chars[s]) {
+                for (uint16_t v : {c.x0, c.y0, c.x1, c.y1}) w.u16(v);
+                for (float v : {c.xoff, c.yoff, c.xadvance, c.xoff2, c.yoff2}) w.f32(v);
+            }
+        }
+    }
+    w.bytes.insert(w.bytes.end(), coverage_.begin(), coverage_.end());
+    w.u64(hashBytes(w.bytes.data(), w.bytes.size()));
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    // Written beside and renamed over, so a reader never sees half a file.
+    const std::string part = file + ".part";
+    std::FILE* out = std::fopen(part.c_str(), "wb");
+    if (!out) return false;
+    bool ok = std::fwrite(w.bytes.data(), 1, w.bytes.size(), out) == w.bytes.size();
+    ok = std::fclose(out) == 0 && ok;
+    if (ok) std::filesystem::rename(part, file, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(part, ec);
+        return false;
+    }
+    return true;
+}
+
+bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath, std::string& error,
+                     const std::string& cacheFolder) {
+    cacheUse_ = CacheUse::Off;
     const std::string paths[2] = {regularPath, boldPath};
     std::unique_ptr<Face> faces[2];
     for (int f = 0; f < 2; ++f) {
@@ -121,13 +294,6 @@ bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath
         stbtt_GetFontVMetrics(&face->info, &face->ascent, &face->descent, &face->lineGap);
         faces[f] = std::move(face);
     }
-
-    std::vector<uint8_t> pixels(size_t(kAtlasSize) * kAtlasSize, 0);
-    stbtt_pack_context pc;
-    if (!stbtt_PackBegin(&pc, pixels.data(), kAtlasSize, kAtlasSize, 0, 1, nullptr)) {
-        error = "font atlas: stbtt_PackBegin failed";
-        return false;
-    }
     const std::vector<int> cps = codepointsToPack();
     for (auto& face : faces) {
         if (!face) continue;
@@ -136,6 +302,30 @@ bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath
             if (stbtt_FindGlyphIndex(&face->info, cp) != 0 || cp == ' ') face->codepoints.push_back(cp);
         for (size_t i = 0; i < face->codepoints.size(); ++i)
             face->indexOf[uint32_t(face->codepoints[i])] = int(i);
+    }
+
+    std::string cacheFile;
+    bool cachePresent = false;
+    if (!cacheFolder.empty()) {
+        cacheFile = cacheFileFor(cacheFolder, faces[0]->ttf, faces[1] ? faces[1]->ttf : std::vector<unsigned char>{});
+        if (readCache(cacheFile, faces)) {
+            faces_[0] = std::move(faces[0]);
+            faces_[1] = std::move(faces[1]);
+            cacheUse_ = CacheUse::Hit;
+            return true;
+        }
+        std::error_code ec;
+        cachePresent = std::filesystem::exists(cacheFile, ec);
+    }
+
+    std::vector<uint8_t> pixels(size_t(kAtlasSize) * kAtlasSize, 0);
+    stbtt_pack_context pc;
+    if (!stbtt_PackBegin(&pc, pixels.data(), kAtlasSize, kAtlasSize, 0, 1, nullptr)) {
+        error = "font atlas: stbtt_PackBegin failed";
+        return false;
+    }
+    for (auto& face : faces) {
+        if (!face) continue;
         for (int s = 0; s < kSizeCount; ++s) {
             face->chars[s].resize(face->codepoints.size());
             stbtt_pack_range range{};
@@ -166,11 +356,15 @@ bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath
     while (height < used) height *= 2;
     pixels.resize(size_t(kAtlasSize) * size_t(height));
     pixels.shrink_to_fit();
-    faces_[0] = std::move(faces[0]);
-    faces_[1] = std::move(faces[1]);
     width_ = kAtlasSize;
     height_ = height;
     coverage_ = std::move(pixels);
+    if (!cacheFile.empty())
+        cacheUse_ = !writeCache(cacheFile, faces) ? CacheUse::Unwritten
+                    : cachePresent                ? CacheUse::Rejected
+                                                  : CacheUse::Stored;
+    faces_[0] = std::move(faces[0]);
+    faces_[1] = std::move(faces[1]);
     return true;
 }
 

@@ -38,9 +38,20 @@ public:
     FontAtlas(FontAtlas&&) noexcept;
     FontAtlas& operator=(FontAtlas&&) noexcept;
 
-    // The regular face is required; a missing bold face falls back to the regular one.
-    bool load(const std::string& regularPath, const std::string& boldPath, std::string& error);
+    // The regular face is required; a missing bold face falls back to the regular one. With a
+    // `cacheFolder`, the packed atlas is kept there in a file named by a hash of the two fonts'
+    // bytes and the packing, and a later load with the same fonts reads it instead of packing
+    // again; a damaged or mismatched file is ignored, packed afresh and written again. A folder
+    // that cannot be made or written only means no cache.
+    bool load(const std::string& regularPath, const std::string& boldPath, std::string& error,
+              const std::string& cacheFolder = {});
     bool loaded() const;
+    // What the last load did with the cache.
+    enum class CacheUse { Off, Hit, Stored, Rejected, Unwritten };
+    CacheUse cacheUse() const { return cacheUse_; }
+    // The cache file a load of these font bytes uses.
+    static std::string cacheFileFor(const std::string& cacheFolder, const std::vector<unsigned char>& regular,
+                                    const std::vector<unsigned char>& bold);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -59,8 +70,12 @@ public:
 private:
     struct Face;
     std::unique_ptr<Face> faces_[2];
+    bool readCache(const std::string& file, std::unique_ptr<Face> faces[2]);
+    bool writeCache(const std::string& file, const std::unique_ptr<Face> faces[2]) const;
+
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> coverage_;
+    CacheUse cacheUse_ = CacheUse::Off;
     mutable std::vector<std::string_view> lines_;  // layout's scratch, kept between calls
 };
 

@@ -1,6 +1,11 @@
 // Label layout inside its rectangle and UTF-8 decoding; CPU only.
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +120,103 @@ TEST(TextLayout, MissingFontFileIsNamedInTheError) {
     std::string error;
     EXPECT_FALSE(a.load("/no/such/font.ttf", "", error));
     EXPECT_NE(error.find("/no/such/font.ttf"), std::string::npos) << error;
+}
+
+// The packed atlas kept in a cache folder: a second load reads it and gets the same atlas (so
+// the same pixels), damaged files are packed again and rewritten, other fonts get their own file.
+class FontCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("sr_font_cache_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    FontAtlas::CacheUse load(FontAtlas& a, const std::string& bold = kBold) {
+        std::string error;
+        EXPECT_TRUE(a.load(kRegular, bold, error, dir.string())) << error;
+        return a.cacheUse();
+    }
+    static void expectSame(const FontAtlas& a, const FontAtlas& b) {
+        ASSERT_EQ(a.width(), b.width());
+        ASSERT_EQ(a.height(), b.height());
+        EXPECT_TRUE(a.coverage() == b.coverage());
+        for (bool bold : {false, true})
+            for (float size : {14.0f, 40.0f, 90.0f}) {
+                const auto la = a.layout("Tap \u2192 Level 3!", size, bold, {0, 0}, {900, 200}, render::TextAlign::Center);
+                const auto lb = b.layout("Tap \u2192 Level 3!", size, bold, {0, 0}, {900, 200}, render::TextAlign::Center);
+                ASSERT_EQ(la.quads.size(), lb.quads.size());
+                for (size_t i = 0; i < la.quads.size(); ++i) {
+                    EXPECT_EQ(la.quads[i].min, lb.quads[i].min);
+                    EXPECT_EQ(la.quads[i].max, lb.quads[i].max);
+                    EXPECT_EQ(la.quads[i].uvMin, lb.quads[i].uvMin);
+                    EXPECT_EQ(la.quads[i].uvMax, lb.quads[i].uvMax);
+                }
+            }
+    }
+    std::vector<std::filesystem::path> files() const {
+        std::vector<std::filesystem::path> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path());
+        return out;
+    }
+    static constexpr const char* kRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static constexpr const char* kBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    std::filesystem::path dir;
+};
+
+TEST_F(FontCacheTest, ASecondLoadReadsTheFileAndGivesTheSameAtlas) {
+    FontAtlas packed, read, uncached;
+    EXPECT_EQ(load(packed), FontAtlas::CacheUse::Stored);
+    ASSERT_EQ(files().size(), 1u);
+    EXPECT_EQ(load(read), FontAtlas::CacheUse::Hit);
+    expectSame(packed, read);
+    std::string error;
+    ASSERT_TRUE(uncached.load(kRegular, kBold, error)) << error;
+    EXPECT_EQ(uncached.cacheUse(), FontAtlas::CacheUse::Off);
+    expectSame(uncached, read);
+}
+
+TEST_F(FontCacheTest, DamagedFilesArePackedAgainAndRewritten) {
+    FontAtlas fresh;
+    ASSERT_EQ(load(fresh), FontAtlas::CacheUse::Stored);
+    const std::filesystem::path file = files().at(0);
+    std::vector<char> good(std::filesystem::file_size(file));
+    std::ifstream(file, std::ios::binary).read(good.data(), std::streamsize(good.size()));
+    const struct {
+        const char* name;
+        std::function<void(std::vector<char>&)> damage;
+    } cases[] = {
+        {"empty", [](std::vector<char>& b) { b.clear(); }},
+        {"cut in half", [](std::vector<char>& b) { b.resize(b.size() / 2); }},
+        {"one texel changed", [](std::vector<char>& b) { b[b.size() - 100] ^= 0x10; }},
+        {"a glyph box changed", [](std::vector<char>& b) { b[24] ^= 0x01; }},
+        {"another format", [](std::vector<char>& b) { b[6] = '9'; }},
+        {"a byte more", [](std::vector<char>& b) { b.push_back(0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char> bytes = good;
+        c.damage(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+        FontAtlas again, next;
+        EXPECT_EQ(load(again), FontAtlas::CacheUse::Rejected);
+        expectSame(fresh, again);
+        EXPECT_EQ(load(next), FontAtlas::CacheUse::Hit);
+        expectSame(fresh, next);
+    }
+}
+
+TEST_F(FontCacheTest, OtherFontsHaveAFileOfTheirOwnAndAFolderThatCannotBeMadeMeansNoCache) {
+    FontAtlas both, regularOnly;
+    EXPECT_EQ(load(both), FontAtlas::CacheUse::Stored);
+    EXPECT_EQ(load(regularOnly, ""), FontAtlas::CacheUse::Stored);  // no bold face: another atlas
+    EXPECT_EQ(files().size(), 2u);
+    EXPECT_NE(both.coverage(), regularOnly.coverage());
+
+    std::filesystem::remove_all(dir);
+    std::ofstream(dir.string()) << "a file where the folder would be";
+    FontAtlas blocked;
+    EXPECT_EQ(load(blocked), FontAtlas::CacheUse::Unwritten);
+    expectSame(both, blocked);
 }
 
 struct Utf8Case {
