@@ -62,8 +62,7 @@ void Transform::invalidate() {
 
 Transform::~Transform() { unwatch(); }
 
-void Transform::notifyWatch() {
-    if (!watch_ || watchQueued_) return;
+void Transform::queueWatch() {
     watchQueued_ = true;
     watch_->moved.push_back(this);
 }

@@ -94,10 +94,14 @@ public:
     // Clears the mark of a transform taken from its watch's list.
     void takeMoved() { watchQueued_ = false; }
     // Queues it without a move (its object's layer changed).
-    void notifyWatch();
+    void notifyWatch() {
+        // Inline: a moved parent calls this for every transform under it.
+        if (watch_ && !watchQueued_) queueWatch();
+    }
 
 private:
     void invalidate();
+    void queueWatch();
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
