@@ -177,7 +177,7 @@ void Impl::updateJoints() {
         BodyRec* ra = nullptr;
         BodyRec* rb = nullptr;
         if (c && c->isActiveAndEnabled()) {
-            RigidBody* self = c->gameObject().getComponent<RigidBody>();
+            RigidBody* self = c->world().componentOf<RigidBody>(c->gameObject());  // no cast each step
             RigidBody* other = c->connectedBody.get();
             ra = self && self->isActiveAndEnabled() ? self->rec_ : nullptr;
             rb = other && other != self && other->isActiveAndEnabled() ? other->rec_ : nullptr;
