@@ -49,6 +49,7 @@ void ComponentIndex::make(size_t slot, bool (*matches)(const Component*), const 
     if (slot >= lists_.size()) lists_.resize(slot + 1);
     List& l = lists_[slot];
     l.matches = matches;
+    if (slot < 64) madeLow_ |= uint64_t(1) << slot;
     l.all.clear();
     std::vector<Component*> on;
     for (Component* c : all)

@@ -61,7 +61,11 @@ public:
         static const size_t slot = nextSlot();
         return slot;
     }
-    bool has(size_t slot) const { return slot < lists_.size() && lists_[slot].matches; }
+    bool has(size_t slot) const {
+        // Asked on every per-frame look-up by type: the first 64 slots answer from a bit.
+        if (slot < 64) return (madeLow_ >> slot) & 1u;
+        return slot < lists_.size() && lists_[slot].matches;
+    }
     // The lists of slot; has(slot) must hold.
     const std::vector<Component*>& all(size_t slot) const { return lists_[slot].all; }
     const std::vector<Component*>& enabled(size_t slot) const { return lists_[slot].enabled.items(); }
@@ -98,6 +102,7 @@ private:
     bool inList(size_t slot, const Component* c) const;
     // A deque: listing a new type during a walk of another type's list keeps that list in place.
     std::deque<List> lists_;
+    uint64_t madeLow_ = 0;  // the slots below 64 that have lists
     bool untidy_ = false;
 };
 
