@@ -94,66 +94,133 @@ bool anyTypeHasOp(const TypeRegistry& registry, const std::string& op) {
 
 }  // namespace
 
+namespace {
+
+// The end of the group of tracks sharing track i's path, and the rotation axes it sets.
+size_t groupEnd(const std::vector<ClipTrack>& tracks, size_t i, unsigned& rotAxes) {
+    const std::string& path = tracks[i].path;
+    size_t end = i;
+    while (end < tracks.size() && tracks[end].path == path) ++end;
+    rotAxes = 0;
+    for (size_t k = i; k < end; ++k) {
+        const int p = int(tracks[k].property);
+        if (p >= int(ClipProperty::RotationX) && p <= int(ClipProperty::RotationZ))
+            rotAxes |= 1u << (p - int(ClipProperty::RotationX));
+    }
+    return end;
+}
+
+GameObject* groupTarget(GameObject& root, const std::string& path) {
+    if (path.empty()) return &root;
+    Transform* tr = root.transform().find(path);
+    return tr ? &tr->gameObject() : nullptr;
+}
+
+// Poses one target from tracks [i, end), all with the same path.
+void poseGroup(const std::vector<ClipTrack>& tracks, size_t i, size_t end, unsigned rotAxes, GameObject& root,
+               GameObject* target, float t) {
+    Transform& tr = target->transform();
+    glm::vec3 pos = tr.localPosition(), scale = tr.localScale(), euler(0.0f);
+    bool hasPos = false, hasRot = false, hasScale = false;
+    // The angles the clip leaves alone come from the current rotation; when it sets all three (a
+    // limb's swing), there is nothing to read back.
+    if (rotAxes != 0 && rotAxes != 7u) euler = tr.localEulerAngles();
+    int active = -1;
+    for (size_t k = i; k < end; ++k) {
+        const ClipTrack& tk = tracks[k];
+        float v = tk.curve.evaluate(t);
+        int p = int(tk.property);
+        if (p <= int(ClipProperty::PositionZ)) pos[p] = v, hasPos = true;
+        else if (p <= int(ClipProperty::RotationZ)) {
+            hasRot = true;
+            euler[p - int(ClipProperty::RotationX)] = v;
+        } else if (p <= int(ClipProperty::ScaleZ)) scale[p - int(ClipProperty::ScaleX)] = v, hasScale = true;
+        else if (tk.property == ClipProperty::Active) active = v >= 0.5f ? 1 : 0;
+    }
+    if (hasPos) tr.setLocalPosition(pos);
+    if (hasRot) tr.setLocalRotation(quatFromEulerDegrees(euler));
+    if (hasScale) tr.setLocalScale(scale);
+    // Fields: each field's numbers are read once, keyed, and written once.
+    for (size_t k = i; k < end; ++k) {
+        if (tracks[k].property != ClipProperty::Field) continue;
+        const std::string& name = tracks[k].field;
+        bool done = false;
+        for (size_t m = i; m < k && !done; ++m)
+            done = tracks[m].property == ClipProperty::Field && tracks[m].field == name;
+        if (done) continue;
+        auto [c, f] = animatedField(*target, name);
+        if (!c) continue;
+        float n[4] = {0, 0, 0, 0};
+        f->getNumbers(*c, n);
+        for (size_t m = k; m < end; ++m)
+            if (tracks[m].property == ClipProperty::Field && tracks[m].field == name)
+                n[std::clamp(tracks[m].element, 0, 3)] = tracks[m].curve.evaluate(t);
+        f->setNumbers(*c, n);
+    }
+    if (active >= 0 && target != &root) target->setActive(active == 1);
+}
+
+void findTargets(const ClipPtr& clip, GameObject& root, ClipTargets& out) {
+    out.clip = clip.get();
+    out.alive = clip;
+    out.root = &root;
+    out.epoch = Transform::hierarchyEpoch();
+    out.count = 0;
+    out.fits = true;
+    const std::vector<ClipTrack>& tracks = clip->tracks;
+    for (size_t i = 0; i < tracks.size();) {
+        if (out.count == ClipTargets::kMaxGroups) {
+            out.fits = false;
+            return;
+        }
+        ClipTargets::Group& g = out.groups[out.count++];
+        g.begin = i;
+        g.end = groupEnd(tracks, i, g.rotAxes);
+        g.target = groupTarget(root, tracks[i].path);
+        i = g.end;
+    }
+}
+
+}  // namespace
+
 void AnimationClip::sample(GameObject& root, float t) const {
     // Group by target so each transform is written once per sample.
     size_t i = 0;
     while (i < tracks.size()) {
-        const std::string& path = tracks[i].path;
-        size_t end = i;
-        while (end < tracks.size() && tracks[end].path == path) ++end;
-        GameObject* target = &root;
-        if (!path.empty()) {
-            Transform* tr = root.transform().find(path);
-            target = tr ? &tr->gameObject() : nullptr;
-        }
-        if (target) {
-            Transform& tr = target->transform();
-            glm::vec3 pos = tr.localPosition(), scale = tr.localScale(), euler(0.0f);
-            bool hasPos = false, hasRot = false, hasScale = false;
-            // The angles the clip leaves alone come from the current rotation; when it sets all
-            // three (a limb's swing), there is nothing to read back.
-            unsigned rotAxes = 0;
-            for (size_t k = i; k < end; ++k) {
-                const int p = int(tracks[k].property);
-                if (p >= int(ClipProperty::RotationX) && p <= int(ClipProperty::RotationZ))
-                    rotAxes |= 1u << (p - int(ClipProperty::RotationX));
-            }
-            if (rotAxes != 0 && rotAxes != 7u) euler = tr.localEulerAngles();
-            int active = -1;
-            for (size_t k = i; k < end; ++k) {
-                const ClipTrack& tk = tracks[k];
-                float v = tk.curve.evaluate(t);
-                int p = int(tk.property);
-                if (p <= int(ClipProperty::PositionZ)) pos[p] = v, hasPos = true;
-                else if (p <= int(ClipProperty::RotationZ)) {
-                    hasRot = true;
-                    euler[p - int(ClipProperty::RotationX)] = v;
-                } else if (p <= int(ClipProperty::ScaleZ)) scale[p - int(ClipProperty::ScaleX)] = v, hasScale = true;
-                else if (tk.property == ClipProperty::Active) active = v >= 0.5f ? 1 : 0;
-            }
-            if (hasPos) tr.setLocalPosition(pos);
-            if (hasRot) tr.setLocalRotation(quatFromEulerDegrees(euler));
-            if (hasScale) tr.setLocalScale(scale);
-            // Fields: each field's numbers are read once, keyed, and written once.
-            for (size_t k = i; k < end; ++k) {
-                if (tracks[k].property != ClipProperty::Field) continue;
-                const std::string& name = tracks[k].field;
-                bool done = false;
-                for (size_t m = i; m < k && !done; ++m)
-                    done = tracks[m].property == ClipProperty::Field && tracks[m].field == name;
-                if (done) continue;
-                auto [c, f] = animatedField(*target, name);
-                if (!c) continue;
-                float n[4] = {0, 0, 0, 0};
-                f->getNumbers(*c, n);
-                for (size_t m = k; m < end; ++m)
-                    if (tracks[m].property == ClipProperty::Field && tracks[m].field == name)
-                        n[std::clamp(tracks[m].element, 0, 3)] = tracks[m].curve.evaluate(t);
-                f->setNumbers(*c, n);
-            }
-            if (active >= 0 && target != &root) target->setActive(active == 1);
-        }
+        unsigned rotAxes = 0;
+        const size_t end = groupEnd(tracks, i, rotAxes);
+        if (GameObject* target = groupTarget(root, tracks[i].path)) poseGroup(tracks, i, end, rotAxes, root, target, t);
         i = end;
+    }
+}
+
+void sampleClip(const ClipPtr& self, GameObject& root, float t, ClipTargets& targets) {
+    if (targets.clip != self.get() || targets.alive.expired() || targets.root != &root ||
+        targets.epoch != Transform::hierarchyEpoch())
+        findTargets(self, root, targets);
+    if (!targets.fits) {
+        self->sample(root, t);
+        return;
+    }
+    const std::vector<ClipTrack>& tracks = self->tracks;
+    for (size_t k = 0; k < targets.count; ++k) {
+        // Turning an object on or off runs its callbacks, which may rename or reparent: the rest
+        // of the groups are looked up again then.
+        if (targets.epoch != Transform::hierarchyEpoch()) {
+            findTargets(self, root, targets);
+            if (!targets.fits) {
+                for (size_t i = targets.groups[k].begin; i < tracks.size();) {
+                    unsigned rotAxes = 0;
+                    const size_t end = groupEnd(tracks, i, rotAxes);
+                    if (GameObject* target = groupTarget(root, tracks[i].path))
+                        poseGroup(tracks, i, end, rotAxes, root, target, t);
+                    i = end;
+                }
+                return;
+            }
+        }
+        const ClipTargets::Group& g = targets.groups[k];
+        if (g.target) poseGroup(tracks, g.begin, g.end, g.rotAxes, root, g.target, t);
     }
 }
 
@@ -405,7 +472,7 @@ void ClipPlayback::step(float dt, GameObject& root, World& world) {
         for (const ClipEvent* e : moreFire) call(e);
         if (clip != keep) return;
     }
-    clip->sample(root, localTime());
+    sampleClip(clip, root, localTime(), targets);
     if (wrap == WrapMode::Once && time >= L - eps && !first) finished = true;
     if (wrap == WrapMode::Once && L <= 0.0) finished = true;
 }

@@ -15,6 +15,7 @@
 // An event names an operation that some registered component type has (a load error otherwise);
 // where the clip is used, a component of the animated object must have it.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,29 @@ std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::
 // Reports each one that does not to the context, as a load error.
 void checkClipEvents(const AnimationClip& clip, GameObject& object, LoadContext& ctx);
 
+// A clip's tracks grouped by target, with the targets found under one root: kept by a player
+// while nothing is renamed or reparented, so that a sample does not look its paths up again.
+struct ClipTargets {
+    struct Group {
+        size_t begin = 0, end = 0;  // the group's tracks
+        unsigned rotAxes = 0;       // which rotation axes it sets (bit per axis)
+        GameObject* target = nullptr;
+    };
+    const AnimationClip* clip = nullptr;
+    std::weak_ptr<const AnimationClip> alive;  // a clip gone and another at its address is another
+    const GameObject* root = nullptr;
+    uint64_t epoch = 0;
+    // Kept in place, so that a player's first sample allocates nothing; a clip with more targets
+    // than this looks its paths up each sample.
+    static constexpr size_t kMaxGroups = 8;
+    Group groups[kMaxGroups];
+    size_t count = 0;
+    bool fits = false;
+};
+
+// AnimationClip::sample through `targets` (filled or renewed here when stale).
+void sampleClip(const ClipPtr& clip, GameObject& root, float t, ClipTargets& targets);
+
 // Playing one clip: time, wrap and events. Shared by the clip player and the state machine.
 struct ClipPlayback {
     ClipPtr clip;
@@ -92,6 +116,7 @@ struct ClipPlayback {
     WrapMode wrap = WrapMode::Once;
     bool fresh = true;  // not sampled since (re)start: the next step samples time 0
     bool finished = false;
+    ClipTargets targets;
 
     void restart() { time = 0.0, fresh = true, finished = false; }
     // Seconds into the clip for the current time, after wrapping.

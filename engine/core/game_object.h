@@ -24,7 +24,10 @@ public:
     const Transform& transform() const { return transform_; }
 
     const std::string& name() const { return name_; }
-    void setName(std::string n) { name_ = std::move(n); }
+    void setName(std::string n) {
+        name_ = std::move(n);
+        Transform::hierarchyChanged();  // look-ups by path may find another object now
+    }
     const std::string& tag() const { return tag_; }
     void setTag(std::string t) { tag_ = std::move(t); }
     bool compareTag(std::string_view t) const { return tag_ == t; }

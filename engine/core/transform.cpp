@@ -60,7 +60,10 @@ void Transform::invalidate() {
     for (Transform* c : children_) c->invalidate();
 }
 
-Transform::~Transform() { unwatch(); }
+Transform::~Transform() {
+    unwatch();
+    hierarchyChanged();
+}
 
 void Transform::queueWatch() {
     watchQueued_ = true;
@@ -188,6 +191,7 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
     }
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    hierarchyChanged();
     if (keepWorldPose) {
         glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
         localScale_ = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,

@@ -84,6 +84,11 @@ public:
     // ancestor's). Physics compares it to know which bodies to move.
     uint64_t version() const { return version_; }
 
+    // Bumped whenever any transform changes parent or goes away, or any object is renamed: what
+    // a look-up by path found stays what it would find while this stands still.
+    static uint64_t hierarchyEpoch() { return hierarchyEpoch_; }
+    static void hierarchyChanged() { ++hierarchyEpoch_; }
+
     // Watching (see TransformWatch). watch() queues the transform once at the start; unwatch()
     // takes it out of the list if it is queued. The watcher's own note on it (what it keeps for
     // this transform) comes back with watchData(), so a moved one needs no look-up.
@@ -116,6 +121,7 @@ private:
     mutable glm::quat worldRot_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool rotDirty_ = true;
     uint64_t version_ = 1;
+    static inline uint64_t hierarchyEpoch_ = 1;
     TransformWatch* watch_ = nullptr;
     void* watchData_ = nullptr;
     bool watchQueued_ = false;

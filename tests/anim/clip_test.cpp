@@ -80,6 +80,48 @@ TEST(ClipPlayer, PosesTheObjectAndStopsAtTheEndOfAOnceClip) {
     EXPECT_TRUE(anim->isPlaying("Flag_stand"));
 }
 
+// A player keeps what its paths found while nothing is renamed or reparented: renaming the
+// target, giving the path to a newcomer, or moving it out from under the root is seen on the
+// next frame, and a pose never lands on the object the path has left.
+TEST(ClipPlayer, APathFollowsRenamesAndReparentingBetweenFrames) {
+    AnimWorld w;
+    GameObject* root = w.world->createObject("Body");
+    GameObject* arm = w.world->createObject("Arm");
+    arm->transform().setParent(&root->transform(), false);
+    auto clip = std::make_shared<AnimationClip>();
+    clip->name = clip->assetName = "Swing";
+    clip->length = 1.0f;
+    clip->wrapMode = WrapMode::Loop;
+    clip->tracks.push_back({"Arm", ClipProperty::PositionY, AnimationCurve::linear(0, 0.0f, 1, 8.0f), "", 0});
+    auto* anim = root->addComponent<Animation>();
+    anim->clips = {clip};
+    anim->play("Swing");
+    auto y = [](GameObject* o) { return o->transform().localPosition().y; };
+    w.world->frame(0.25f);
+    w.world->frame(0.25f);
+    ASSERT_NEAR(y(arm), 2.0f, 1e-4f);
+
+    arm->setName("Old");
+    GameObject* fresh = w.world->createObject("Arm");
+    fresh->transform().setParent(&root->transform(), false);
+    w.world->frame(0.25f);
+    EXPECT_NEAR(y(fresh), 4.0f, 1e-4f);
+    EXPECT_NEAR(y(arm), 2.0f, 1e-4f);
+
+    // The newcomer leaves; the old one takes the name back.
+    fresh->transform().setParent(nullptr, false);
+    arm->setName("Arm");
+    w.world->frame(0.25f);
+    EXPECT_NEAR(y(arm), 6.0f, 1e-4f);
+    EXPECT_NEAR(y(fresh), 4.0f, 1e-4f);
+
+    // Gone altogether: the path finds nothing and nothing else moves.
+    w.world->destroy(arm);
+    w.world->frame(0.25f);
+    w.world->frame(0.25f);
+    EXPECT_NEAR(y(fresh), 4.0f, 1e-4f);
+}
+
 struct AxesCase {
     const char* name;
     bool x, y, z;  // which rotation axes the clip sets
