@@ -57,7 +57,19 @@ void Transform::invalidate() {
     rotDirty_ = true;
     version_ = nextVersion();
     notifyWatch();
-    for (Transform* c : children_) c->invalidate();
+    // A moved parent marks its whole subtree (a stack and its cubes, a body and its limbs): the
+    // children that have none of their own are marked here, without a call each; the order is
+    // the same depth-first order as before.
+    for (Transform* c : children_) {
+        if (!c->children_.empty()) {
+            c->invalidate();
+            continue;
+        }
+        c->worldDirty_ = true;
+        c->rotDirty_ = true;
+        c->version_ = nextVersion();
+        c->notifyWatch();
+    }
 }
 
 Transform::~Transform() {
