@@ -82,6 +82,7 @@ struct BodyRec {
     int layer = 0;
     glm::vec3 stepVelocity{0.0f};
     bool aabbStale = false;  // moved for a query, bounds not yet in the broadphase
+    bool posedForQuery = false;  // in Impl::queryPoses: moved, not yet posed in Bullet
     bool awakeInStep = true;  // simulated and awake when the step began (or not simulated)  // at the start of the step, carried motion included
     // A lone collider off the object's origin: the Bullet body sits at the collider's centre
     // (its centre of mass) instead of holding a compound shape, which would cost a heap
@@ -206,6 +207,14 @@ public:
         LayerMask mask = LayerMask::all();
         bool triggers = true;
     } queryReach;
+    // Bodies a ray can meet that moved since they were last posed in Bullet, at their pose now:
+    // the ray tests them there and leaves the move queued for the step, which poses each once.
+    struct QueryPose {
+        BodyRec* body;
+        btTransform pose;
+        bool wasStale;  // its bounds were already left out of the broadphase walk
+    };
+    std::vector<QueryPose> queryPoses;
     void syncBody(BodyRec& b);
     void syncCollider(ColliderRec& r);
     // The records on each watched transform: sync visits only the transforms that moved.
@@ -259,6 +268,8 @@ public:
         std::vector<ColliderRec*> colliders;
     };
     bool queryMayMeet(const Watched& w) const;
+    bool mayPoseForQuery(const Watched& w);
+    void endQueryPoses();
     TransformWatch moves;
     std::vector<Transform*> movedNow;  // the moves being synced (kept for its storage)
     std::vector<Watched*> movedRecs;

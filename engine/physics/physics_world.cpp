@@ -85,6 +85,7 @@ Impl::Impl(const PhysicsWorld::Settings& s) {
     receivers.reserve(32);
     colliders.reserve(512);
     staleAabbs.reserve(512);
+    queryPoses.reserve(512);
     bodies.reserve(512);
     retired.reserve(64);  // pickups leave in bursts
     spareColliders.reserve(kSpareRecords);

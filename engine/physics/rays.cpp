@@ -49,10 +49,10 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
 // One object against the ray. Boxes are tested exactly, by slabs in the box's own frame: the
 // convex cast Bullet runs for them costs tens of times more and lands on the same face within its
 // tolerance. A ray that starts in or on a box, and every other shape, goes to Bullet's own test.
-void testObject(const btTransform& fromT, const btTransform& toT, btCollisionObject* o, RayCallback& cb) {
+void testObject(const btTransform& fromT, const btTransform& toT, btCollisionObject* o, const btTransform& xf,
+                RayCallback& cb) {
     const btCollisionShape* shape = o->getCollisionShape();
     if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-        const btTransform& xf = o->getWorldTransform();
         const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
         const btVector3 a = xf.invXform(fromT.getOrigin()), d = xf.invXform(toT.getOrigin()) - a;
         btScalar enter = 0, leave = 1;
@@ -81,7 +81,7 @@ void testObject(const btTransform& fromT, const btTransform& toT, btCollisionObj
             return;
         }
     }
-    btCollisionWorld::rayTestSingle(fromT, toT, o, shape, o->getWorldTransform(), cb);
+    btCollisionWorld::rayTestSingle(fromT, toT, o, shape, xf, cb);
 }
 
 // The broadphase walk of btCollisionWorld::rayTest, each object it reaches tested as above.
@@ -98,7 +98,7 @@ struct BroadphaseRay : btBroadphaseRayCallback {
     bool process(const btBroadphaseProxy* proxy) override {
         if (cb.m_closestHitFraction == 0) return false;
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (cb.needsCollision(o->getBroadphaseHandle())) testObject(fromT, toT, o, cb);
+        if (cb.needsCollision(o->getBroadphaseHandle())) testObject(fromT, toT, o, o->getWorldTransform(), cb);
         return true;
     }
     const btTransform& fromT;
@@ -120,6 +120,10 @@ ColliderRec* Impl::colliderOf(const btCollisionObject* o, int child) const {
 bool Impl::raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask mask, RaycastHit& hit,
                    QueryTriggers triggers) {
     queryReach = {mask, triggers == QueryTriggers::Collide};
+    struct EndPoses {
+        Impl& impl;
+        ~EndPoses() { impl.endQueryPoses(); }
+    } endPoses{*this};
     sync(SyncFor::Query);
     const float len = glm::length(dir);
     if (!(len > 0.0f) || !(maxDistance > 0.0f) || std::isnan(maxDistance)) return false;
@@ -133,6 +137,12 @@ bool Impl::raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask
         for (const btCollisionObject* o : staleAabbs) {
             btVector3 a, b;
             o->getCollisionShape()->getAabb(o->getWorldTransform(), a, b);
+            lo.setMin(a);
+            hi.setMax(b);
+        }
+        for (const QueryPose& q : queryPoses) {
+            btVector3 a, b;
+            q.body->body->getCollisionShape()->getAabb(q.pose, a, b);
             lo.setMin(a);
             hi.setMax(b);
         }
@@ -158,7 +168,7 @@ bool Impl::raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask
     const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
     BroadphaseRay walk(fromT, toT, cb);
     broadphase->rayTest(from, to, walk);
-    if (!staleAabbs.empty()) {
+    if (!staleAabbs.empty() || !queryPoses.empty()) {
         // What moved since the step (a stack carried along, say), at its pose now: cheaper than
         // refitting the broadphase for each, which the next step does anyway.
         const btVector3 dir3 = to - from;
@@ -166,14 +176,22 @@ bool Impl::raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask
                             dir3.y() == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir3.y(),
                             dir3.z() == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir3.z());
         const unsigned sign[3] = {inv.x() < 0, inv.y() < 0, inv.z() < 0};
+        auto test = [&](btCollisionObject* o, const btTransform& xf) {
+            if (!cb.wanted(o)) return;
+            btVector3 bounds[2];
+            o->getCollisionShape()->getAabb(xf, bounds[0], bounds[1]);
+            btScalar lambda = cb.m_closestHitFraction;
+            if (btRayAabb2(from, inv, sign, bounds, lambda, 0, cb.m_closestHitFraction)) testObject(fromT, toT, o, xf, cb);
+        };
         for (btCollisionObject* o : staleAabbs) {
             if (cb.m_closestHitFraction == 0) break;
-            if (!cb.wanted(o)) continue;
-            btVector3 bounds[2];
-            o->getCollisionShape()->getAabb(o->getWorldTransform(), bounds[0], bounds[1]);
-            btScalar lambda = cb.m_closestHitFraction;
-            if (!btRayAabb2(from, inv, sign, bounds, lambda, 0, cb.m_closestHitFraction)) continue;
-            testObject(fromT, toT, o, cb);
+            if (o->getUserIndex() == kBodyObject && static_cast<const BodyRec*>(o->getUserPointer())->posedForQuery)
+                continue;  // moved again: tested below, where it is now
+            test(o, o->getWorldTransform());
+        }
+        for (const QueryPose& q : queryPoses) {
+            if (cb.m_closestHitFraction == 0) break;
+            test(q.body->body.get(), q.pose);
         }
     }
     if (!cb.hasHit() || !cb.hitRec) return false;

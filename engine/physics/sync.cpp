@@ -91,7 +91,7 @@ void Impl::sync(SyncFor why) {
     movedRecs.clear();
     for (Transform* t : movedNow) {
         Watched* w = t->watcher() == &moves ? static_cast<Watched*>(t->watchData()) : nullptr;
-        if (w && why == SyncFor::Query && !queryMayMeet(*w)) {
+        if (w && why == SyncFor::Query && (!queryMayMeet(*w) || mayPoseForQuery(*w))) {
             moves.moved.push_back(t);  // still marked: the next sync takes it
             continue;
         }
@@ -122,6 +122,33 @@ bool Impl::queryMayMeet(const Watched& w) const {
             (r->body && !r->object && w.body != r->body))
             return true;
     return false;
+}
+
+bool Impl::mayPoseForQuery(const Watched& w) {
+    // Only a plain body whose colliders are its own shape: anything that rebuilds, reparks or
+    // poses another object is synced as usual.
+    BodyRec* b = w.body;
+    if (!b || !b->body || b->parked || b->posedForQuery || b->obj->layer() != b->layer || !inBullet(b->body.get()))
+        return false;
+    Transform& t = *b->tr;
+    if (t.version() == b->syncedVersion) return false;
+    for (const ColliderRec* r : w.colliders)
+        if (r->pending || r->body != b || r->object || r->obj->layer() != r->layer || r->tr != &t || chainChanged(*r) ||
+            glm::abs(t.lossyScale()) != r->bakedScale)
+            return false;
+    bool& stale = aabbStaleOf(b->body.get());
+    queryPoses.push_back({b, bodyPoseOf(*b, t), stale});
+    stale = true;  // the broadphase walk passes it by: the ray tests it at the pose above
+    b->posedForQuery = true;
+    return true;
+}
+
+void Impl::endQueryPoses() {
+    for (const QueryPose& q : queryPoses) {
+        q.body->posedForQuery = false;
+        if (!q.wasStale) aabbStaleOf(q.body->body.get()) = false;
+    }
+    queryPoses.clear();
 }
 
 void Impl::syncBody(BodyRec& rec) {

@@ -133,7 +133,7 @@ TEST_F(PhysicsScene, ARayLeavesMovesItCannotMeetToTheNextQueryThatCan) {
 
 struct MovedCase {
     const char* name;
-    enum What { Stack, Static, StackThenGone } what;
+    enum What { Stack, StackToTheStep, Static, StackThenGone } what;
     float holderX;  // where the stack stands at the step
     glm::vec3 to;  // where it moves, without a step in between
     glm::vec3 from;  // the ray's start, straight down
@@ -147,7 +147,8 @@ class RayAfterMove : public PhysicsScene, public ::testing::WithParamInterface<M
 
 // What moved since the step (a stack of dynamic cubes carried by a kinematic holder, a static
 // box moved by game code) is found where it is now, not where the step left it; rays before and
-// after the next step agree.
+// after the next step agree. A ray leaves the move for the step to take: a later ray, and the
+// step straight after (no sync in between), still find it where it was moved to.
 TEST_P(RayAfterMove, FindsWhatMovedSinceTheStepWhereItIsNow) {
     const MovedCase& k = GetParam();
     box("Ground", glm::vec3(0, -0.5f, 0), glm::vec3(40, 1, 40), kGround);
@@ -178,6 +179,7 @@ TEST_P(RayAfterMove, FindsWhatMovedSinceTheStepWhereItIsNow) {
         EXPECT_NEAR(hit.distance, k.distance, 2e-2f) << when;
     };
     check("before the step");
+    check("a later ray");
     if (k.what == MovedCase::StackThenGone) {
         // Moved for the ray, then out of the world before the step: nothing of it is left behind.
         for (int i = 0; i < 3; ++i) holder->transform().child(size_t(i))->gameObject().getComponent<RigidBody>()->setEnabled(false);
@@ -188,8 +190,10 @@ TEST_P(RayAfterMove, FindsWhatMovedSinceTheStepWhereItIsNow) {
         return;
     }
     // The step must not move the answer (the stack's cubes rest on the ground).
-    physics.syncTransforms();
-    check("after syncing");
+    if (k.what != MovedCase::StackToTheStep) {
+        physics.syncTransforms();
+        check("after syncing");
+    }
     frames(1);
     check("after the step");
 }
@@ -199,6 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MovedCase{"stackIntoTheRay", MovedCase::Stack, 6, {0, 0, 0}, {0, 10, 0}, 20.0f, "Cube2", 7.0f},
         MovedCase{"stackOutOfTheRay", MovedCase::Stack, 0, {12, 0, 0}, {0, 10, 0}, 20.0f, "Ground", 10.0f},
+        MovedCase{"stackIntoTheRayThenTheStep", MovedCase::StackToTheStep, 6, {0, 0, 0}, {0, 10, 0}, 20.0f, "Cube2", 7.0f},
+        MovedCase{"stackOutOfTheRayThenTheStep", MovedCase::StackToTheStep, 0, {12, 0, 0}, {0, 10, 0}, 20.0f, "Ground", 10.0f},
         MovedCase{"staticIntoTheRay", MovedCase::Static, 6, {0, 0.5f, 0}, {0, 10, 0}, 20.0f, "Block", 9.0f},
         MovedCase{"stackPastTheRaysEnd", MovedCase::Stack, 6, {0, 0, 0}, {0, 10, 0}, 6.5f, nullptr, 0.0f},
         // Beyond everything the step left: an unlimited ray is clipped to the bounds of the world.
