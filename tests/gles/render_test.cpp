@@ -31,6 +31,13 @@ RenderList blankList() {
     return l;
 }
 
+// A camera 5 units in front of the origin, looking at it.
+void lookFromFront(RenderList& l) {
+    l.camera.view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
+    l.camera.projection = glm::perspective(glm::radians(60.0f), float(kW) / float(kH), 0.1f, 50.0f);
+    l.camera.position = {0, 0, 5};
+}
+
 glm::u8vec4 pixel(const gles::Image& img, int x, int y) {
     const uint8_t* p = &img.rgba[(size_t(y) * size_t(img.width) + size_t(x)) * 4];
     return {p[0], p[1], p[2], p[3]};
@@ -169,9 +176,7 @@ TEST_F(RendererTest, TransparentMeshBlendsOverOpaqueOnesWhateverTheListOrder) {
     solid.color = {0, 1, 0, 1};
     solid.unlit = true;
     RenderList l = blankList();
-    l.camera.view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
-    l.camera.projection = glm::perspective(glm::radians(60.0f), float(kW) / float(kH), 0.1f, 50.0f);
-    l.camera.position = {0, 0, 5};
+    lookFromFront(l);
     // The glass comes first in the list and is nearer the camera.
     l.meshes.push_back({render::BuiltinMesh::Cube, &glass, glm::translate(glm::mat4(1.0f), {0, 0, 2})});
     l.meshes.push_back({render::BuiltinMesh::Cube, &solid, glm::mat4(1.0f)});
@@ -189,9 +194,7 @@ TEST_F(RendererTest, CoincidentSolidCubesResolveInListOrder) {
     for (auto& m : mats) m.unlit = true;
     auto centre = [&](int first) {
         RenderList l = blankList();
-        l.camera.view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
-        l.camera.projection = glm::perspective(glm::radians(60.0f), float(kW) / float(kH), 0.1f, 50.0f);
-        l.camera.position = {0, 0, 5};
+        lookFromFront(l);
         l.meshes.push_back({render::BuiltinMesh::Cube, &mats[first], glm::mat4(1.0f)});
         l.meshes.push_back({render::BuiltinMesh::Cube, &mats[1 - first], glm::mat4(1.0f)});
         const glm::u8vec4 c = pixel(drawAndRead(l), kW / 2, kH / 2);
@@ -411,6 +414,8 @@ TEST_F(RendererTest, ScreenshotToAnUnwritablePathSaysWhereAndWhy) {
 TEST(RendererFramebuffer, TheSceneIsSmoothedAndTheUiIsDrawnAfterItAtOneSampleAPixel) {
     GlContext& gl = glContext(kW, kH);
     ASSERT_TRUE(gl.renderer) << gl.error;
+    // The shared renderer keeps the warnings of tests run before this one in the same process.
+    const size_t warnedBefore = gl.renderer->warnings().size();
     std::string error;
     gles::RendererOptions noMsaa;
     noMsaa.msaaSamples = 0;
@@ -420,9 +425,7 @@ TEST(RendererFramebuffer, TheSceneIsSmoothedAndTheUiIsDrawnAfterItAtOneSampleAPi
     red.color = {1, 0, 0, 1};
     red.unlit = true;
     RenderList l = blankList();
-    l.camera.view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
-    l.camera.projection = glm::perspective(glm::radians(60.0f), float(kW) / float(kH), 0.1f, 50.0f);
-    l.camera.position = {0, 0, 5};
+    lookFromFront(l);
     const glm::mat4 tilted = glm::rotate(glm::translate(glm::mat4(1.0f), {-0.8f, 0, 0}), 0.5f, glm::vec3(0, 0, 1));
     l.meshes.push_back({render::BuiltinMesh::Cube, &red, tilted});
     UiDraw ui;
@@ -449,7 +452,8 @@ TEST(RendererFramebuffer, TheSceneIsSmoothedAndTheUiIsDrawnAfterItAtOneSampleAPi
     EXPECT_GT(smoothEdge, 40) << "the cube's edges are not antialiased";
     EXPECT_EQ(sharpEdge, 0) << "without multisampling the edges are hard";
     EXPECT_EQ(uiDiffering, 0) << "the UI is not drawn at one sample a pixel";
-    EXPECT_TRUE(gl.renderer->warnings().empty());
+    for (size_t i = warnedBefore; i < gl.renderer->warnings().size(); ++i)
+        ADD_FAILURE() << "warned: " << gl.renderer->warnings()[i];
 }
 
 // The multisampled buffer follows the drawn size: a renderer that drew a smaller frame first
