@@ -9,6 +9,8 @@
 
 #include <stb/stb_truetype.h>
 
+#include "platform/gles/cache_file.h"
+
 namespace sr::gles {
 namespace {
 
@@ -30,22 +32,6 @@ std::vector<int> codepointsToPack() {
                   0x2191, 0x2192, 0x2193, 0x21BB, 0x25B6, 0x25C6, 0x2605, 0x2606, 0x2665, 0x2713, 0x2715, 0xFFFD})
         cps.push_back(c);
     return cps;
-}
-
-// A whole file in one read (a font is a megabyte or so; byte by byte through a stream costs
-// milliseconds of the start). False when it cannot be read, is empty or is above `limit`.
-bool readFile(const std::string& path, std::vector<unsigned char>& out, long limit = long(64) << 20) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size > 0 && size <= limit && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(size_t(size));
-        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-    }
-    std::fclose(f);
-    return ok;
 }
 
 }  // namespace
@@ -114,86 +100,22 @@ bool FontAtlas::loaded() const { return faces_[0] != nullptr; }
 namespace {
 
 constexpr char kCacheMagic[8] = {'S', 'R', 'F', 'O', 'N', 'T', '1', '\n'};
-constexpr size_t kPackedCharBytes = 4 * 2 + 5 * 4;
-constexpr long kMaxCacheBytes = long(16) << 20;  // far above any atlas this packs
-
-// A quick 64-bit hash (xxHash64's rounds on four lanes): it names a cache file by two fonts'
-// bytes (about a megabyte each) and checks the file, so it must cost far less than the packing
-// it saves.
-uint64_t hashBytes(const void* data, size_t size, uint64_t seed = 0) {
-    constexpr uint64_t P1 = 0x9e3779b185ebca87ull, P2 = 0xc2b2ae3d27d4eb4full, P3 = 0x165667b19e3779f9ull;
-    const auto rotl = [](uint64_t x, int r) { return (x << r) | (x >> (64 - r)); };
-    const auto step = [&](uint64_t acc, uint64_t w) { return rotl(acc + w * P2, 31) * P1; };
-    const auto* p = static_cast<const unsigned char*>(data);
-    uint64_t lanes[4] = {seed + P1 + P2, seed + P2, seed, seed - P1};
-    size_t i = 0;
-    for (; i + 32 <= size; i += 32)
-        for (int k = 0; k < 4; ++k) {
-            uint64_t w;
-            std::memcpy(&w, p + i + size_t(k) * 8, 8);
-            lanes[k] = step(lanes[k], w);
-        }
-    uint64_t h = rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18) + uint64_t(size);
-    for (; i + 8 <= size; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        h = rotl(h ^ step(0, w), 27) * P1 + P3;
-    }
-    for (; i < size; ++i) h = rotl(h ^ (p[i] * P3), 11) * P1;
-    h ^= h >> 33;
-    h *= P2;
-    h ^= h >> 29;
-    h *= P3;
-    return h ^ (h >> 32);
-}
-
-struct Writer {
-    std::vector<uint8_t> bytes;
-    void u16(uint16_t v) { bytes.insert(bytes.end(), {uint8_t(v), uint8_t(v >> 8)}); }
-    void u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-    }
-    void u64(uint64_t v) {
-        for (int i = 0; i < 8; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-    }
-    void f32(float f) {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        u32(v);
-    }
-};
-
-struct Reader {
-    const std::vector<uint8_t>& bytes;
-    size_t at = 0;
-    uint64_t get(int n) {  // little-endian, n bytes; the caller has checked there are n
-        uint64_t v = 0;
-        for (int i = 0; i < n; ++i) v |= uint64_t(bytes[at + size_t(i)]) << (8 * i);
-        at += size_t(n);
-        return v;
-    }
-    bool has(size_t n) const { return n <= bytes.size() - at; }
-    float f32() {
-        const auto v = uint32_t(get(4));
-        float f;
-        std::memcpy(&f, &v, 4);
-        return f;
-    }
-};
+constexpr size_t kMaxFontBytes = size_t(64) << 20;
+constexpr size_t kMaxCacheBytes = size_t(16) << 20;  // far above any atlas this packs
 
 }  // namespace
 
 std::string FontAtlas::cacheFileFor(const std::string& cacheFolder, const std::vector<unsigned char>& regular,
                                     const std::vector<unsigned char>& bold) {
     // Everything the atlas is made from: the packing's settings and both fonts.
-    uint64_t h = hashBytes(kCacheMagic, sizeof kCacheMagic, 0);
+    uint64_t h = hash64(kCacheMagic, sizeof kCacheMagic, 0);
     const int settings[] = {kAtlasSize, kSizeCount, int(bold.size())};
-    h = hashBytes(settings, sizeof settings, h);
-    h = hashBytes(kSizes, sizeof kSizes, h);
+    h = hash64(settings, sizeof settings, h);
+    h = hash64(kSizes, sizeof kSizes, h);
     const std::vector<int> cps = codepointsToPack();
-    h = hashBytes(cps.data(), cps.size() * sizeof(int), h);
-    h = hashBytes(regular.data(), regular.size(), h);
-    h = hashBytes(bold.data(), bold.size(), h);
+    h = hash64(cps.data(), cps.size() * sizeof(int), h);
+    h = hash64(regular.data(), regular.size(), h);
+    h = hash64(bold.data(), bold.size(), h);
     char name[40];
     std::snprintf(name, sizeof name, "atlas-%016llx.bin", static_cast<unsigned long long>(h));
     return (std::filesystem::path(cacheFolder) / name).string();
@@ -201,76 +123,68 @@ std::string FontAtlas::cacheFileFor(const std::string& cacheFolder, const std::v
 
 bool FontAtlas::readCache(const std::string& file, std::unique_ptr<Face> faces[2]) {
     std::vector<uint8_t> bytes;
-    if (!readFile(file, bytes, kMaxCacheBytes)) return false;
+    if (!readWholeFile(file, bytes, kMaxCacheBytes)) return false;
     if (bytes.size() < sizeof kCacheMagic + 20 || std::memcmp(bytes.data(), kCacheMagic, sizeof kCacheMagic) != 0)
         return false;
     const size_t body = bytes.size() - 8;
-    Reader sum{bytes, body};
-    if (sum.get(8) != hashBytes(bytes.data(), body)) return false;
-    Reader r{bytes, sizeof kCacheMagic};
-    const auto width = int(r.get(4)), height = int(r.get(4)), faceCount = int(r.get(4));
-    if (width != kAtlasSize || height < 1 || height > kAtlasSize || (height & (height - 1)) != 0) return false;
-    if (faceCount != (faces[1] ? 2 : 1)) return false;
+    ByteReader sum{bytes, body};
+    uint64_t stored = 0;
+    if (!sum.get(stored) || stored != hash64(bytes.data(), body)) return false;
+    ByteReader r{bytes, sizeof kCacheMagic};
+    uint32_t width = 0, height = 0, faceCount = 0;
+    if (!r.get(width) || !r.get(height) || !r.get(faceCount)) return false;
+    if (width != uint32_t(kAtlasSize) || height < 1 || height > uint32_t(kAtlasSize) || (height & (height - 1)) != 0)
+        return false;
+    if (faceCount != (faces[1] ? 2u : 1u)) return false;
     std::vector<stbtt_packedchar> chars[2][kSizeCount];
-    for (int f = 0; f < faceCount; ++f)
+    for (uint32_t f = 0; f < faceCount; ++f)
         for (int s = 0; s < kSizeCount; ++s) {
-            if (!r.has(4)) return false;
-            const size_t n = size_t(r.get(4));
-            if (n != faces[f]->codepoints.size() || !r.has(n * kPackedCharBytes)) return false;
+            uint32_t n = 0;
+            if (!r.get(n) || n != faces[f]->codepoints.size()) return false;
             chars[f][s].resize(n);
             for (stbtt_packedchar& c : chars[f][s]) {
-                c.x0 = uint16_t(r.get(2)), c.y0 = uint16_t(r.get(2)), c.x1 = uint16_t(r.get(2)), c.y1 = uint16_t(r.get(2));
-                c.xoff = r.f32(), c.yoff = r.f32(), c.xadvance = r.f32(), c.xoff2 = r.f32(), c.yoff2 = r.f32();
+                if (!(r.get(c.x0) && r.get(c.y0) && r.get(c.x1) && r.get(c.y1) && r.getFloat(c.xoff) &&
+                      r.getFloat(c.yoff) && r.getFloat(c.xadvance) && r.getFloat(c.xoff2) && r.getFloat(c.yoff2)))
+                    return false;
                 // A box outside the atlas would point a glyph at texels that are not there.
                 if (c.x0 > c.x1 || c.y0 > c.y1 || c.x1 > width || c.y1 > height) return false;
             }
         }
     const size_t texels = size_t(width) * size_t(height);
     if (body - r.at != texels) return false;
-    for (int f = 0; f < faceCount; ++f)
+    for (uint32_t f = 0; f < faceCount; ++f)
         for (int s = 0; s < kSizeCount; ++s) faces[f]->chars[s] = std::move(chars[f][s]);
     // The texels are the file's last part but for the checksum: moved down in place, not copied.
     bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(r.at));
     bytes.resize(texels);
     coverage_ = std::move(bytes);
-    width_ = width;
-    height_ = height;
+    width_ = int(width);
+    height_ = int(height);
     return true;
 }
 
 bool FontAtlas::writeCache(const std::string& file, const std::unique_ptr<Face> faces[2]) const {
-    Writer w;
+    ByteWriter w;
     w.bytes.reserve(coverage_.size() + 64 * 1024);
-    w.bytes.assign(kCacheMagic, kCacheMagic + sizeof kCacheMagic);
-    w.u32(uint32_t(width_));
-    w.u32(uint32_t(height_));
-    w.u32(faces[1] ? 2u : 1u);
+    w.putBytes(kCacheMagic, sizeof kCacheMagic);
+    w.put(uint32_t(width_));
+    w.put(uint32_t(height_));
+    w.put(faces[1] ? 2u : 1u);
     for (int f = 0; f < 2; ++f) {
         if (!faces[f]) continue;
         for (int s = 0; s < kSizeCount; ++s) {
-            w.u32(uint32_t(faces[f]->chars[s].size()));
+            w.put(uint32_t(faces[f]->chars[s].size()));
             for (const stbtt_packedchar& c : faces[f]->chars[s]) {
-                for (uint16_t v : {c.x0, c.y0, c.x1, c.y1}) w.u16(v);
-                for (float v : {c.xoff, c.yoff, c.xadvance, c.xoff2, c.yoff2}) w.f32(v);
+                for (uint16_t v : {c.x0, c.y0, c.x1, c.y1}) w.put(v);
+                for (float v : {c.xoff, c.yoff, c.xadvance, c.xoff2, c.yoff2}) w.putFloat(v);
             }
         }
     }
-    w.bytes.insert(w.bytes.end(), coverage_.begin(), coverage_.end());
-    w.u64(hashBytes(w.bytes.data(), w.bytes.size()));
+    w.putBytes(coverage_.data(), coverage_.size());
+    w.put(hash64(w.bytes.data(), w.bytes.size()));
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-    // Written beside and renamed over, so a reader never sees half a file.
-    const std::string part = file + ".part";
-    std::FILE* out = std::fopen(part.c_str(), "wb");
-    if (!out) return false;
-    bool ok = std::fwrite(w.bytes.data(), 1, w.bytes.size(), out) == w.bytes.size();
-    ok = std::fclose(out) == 0 && ok;
-    if (ok) std::filesystem::rename(part, file, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(part, ec);
-        return false;
-    }
-    return true;
+    return replaceFile(file, w.bytes);
 }
 
 bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath, std::string& error,
@@ -280,7 +194,7 @@ bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath
     std::unique_ptr<Face> faces[2];
     for (int f = 0; f < 2; ++f) {
         auto face = std::make_unique<Face>();
-        if (!readFile(paths[f], face->ttf)) {
+        if (!readWholeFile(paths[f], face->ttf, kMaxFontBytes)) {
             if (f == 1) break;  // bold is optional
             error = "font " + paths[f] + ": cannot read the file";
             return false;
