@@ -160,6 +160,17 @@ void poseGroup(const std::vector<ClipTrack>& tracks, size_t i, size_t end, unsig
     if (active >= 0 && target != &root) target->setActive(active == 1);
 }
 
+// Poses the targets of the tracks from i on, looking each group's path up, group by group so
+// that each transform is written once per sample.
+void sampleFrom(const std::vector<ClipTrack>& tracks, size_t i, GameObject& root, float t) {
+    while (i < tracks.size()) {
+        unsigned rotAxes = 0;
+        const size_t end = groupEnd(tracks, i, rotAxes);
+        if (GameObject* target = groupTarget(root, tracks[i].path)) poseGroup(tracks, i, end, rotAxes, root, target, t);
+        i = end;
+    }
+}
+
 void findTargets(const ClipPtr& clip, GameObject& root, ClipTargets& out) {
     out.clip = clip.get();
     out.alive = clip;
@@ -183,16 +194,7 @@ void findTargets(const ClipPtr& clip, GameObject& root, ClipTargets& out) {
 
 }  // namespace
 
-void AnimationClip::sample(GameObject& root, float t) const {
-    // Group by target so each transform is written once per sample.
-    size_t i = 0;
-    while (i < tracks.size()) {
-        unsigned rotAxes = 0;
-        const size_t end = groupEnd(tracks, i, rotAxes);
-        if (GameObject* target = groupTarget(root, tracks[i].path)) poseGroup(tracks, i, end, rotAxes, root, target, t);
-        i = end;
-    }
-}
+void AnimationClip::sample(GameObject& root, float t) const { sampleFrom(tracks, 0, root, t); }
 
 void sampleClip(const ClipPtr& self, GameObject& root, float t, ClipTargets& targets) {
     if (targets.clip != self.get() || targets.alive.expired() || targets.root != &root ||
@@ -208,16 +210,7 @@ void sampleClip(const ClipPtr& self, GameObject& root, float t, ClipTargets& tar
         // of the groups are looked up again then.
         if (targets.epoch != Transform::hierarchyEpoch()) {
             findTargets(self, root, targets);
-            if (!targets.fits) {
-                for (size_t i = targets.groups[k].begin; i < tracks.size();) {
-                    unsigned rotAxes = 0;
-                    const size_t end = groupEnd(tracks, i, rotAxes);
-                    if (GameObject* target = groupTarget(root, tracks[i].path))
-                        poseGroup(tracks, i, end, rotAxes, root, target, t);
-                    i = end;
-                }
-                return;
-            }
+            if (!targets.fits) return sampleFrom(tracks, targets.groups[k].begin, root, t);
         }
         const ClipTargets::Group& g = targets.groups[k];
         if (g.target) poseGroup(tracks, g.begin, g.end, g.rotAxes, root, g.target, t);

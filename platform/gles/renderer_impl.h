@@ -121,7 +121,6 @@ struct GlesRenderer::Impl {
     bool linkMeshVariant(int v, std::string& error);
     bool pixelLitFailed = false, untexturedFailed = false;
     MeshProgram mesh;
-    int meshVariant = kVertexLit;  // the textured build this frame lights with
     size_t untexturedBatches = 0;  // opaque batches [0, this) have no texture
     void useMeshProgram(const MeshProgram& p, const RenderList& list, const glm::mat4& viewProj);
     // The sky's two builds: the gradient, and a picture (linked the first time a sky has one).
