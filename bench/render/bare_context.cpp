@@ -1,8 +1,9 @@
 // A trivial GL program, what the game's cold start is held against: the same SDL window and
 // OpenGL ES 3 context as the game (offscreen) and the same 4x multisampled buffer the game's
 // renderer draws its scene into, one clear of it resolved into the window's framebuffer and
-// finished by the driver, the frame read back, exit. Prints when the clear was finished, counted from the process's start as the game's
-// `--report` counts its first frame ("start"), so the two figures pair up.
+// finished by the driver, the frame read back, exit. Prints when the clear was finished, counted
+// from the process's start as the game's `--report` counts its first frame ("start"), so the two
+// figures pair up.
 //   bench_bare_context [WIDTHxHEIGHT]
 
 #include <cstdio>

@@ -1,7 +1,8 @@
 #pragma once
 // Draws a RenderList with OpenGL ES 3.0: sky, lit meshes in instanced batches (one draw call per
 // mesh and material, however many cubes share them), trails, particles (into a multisampled
-// buffer, resolved), then the UI canvas and the optional frame-time overlay. Needs a current GL ES 3 context (see platform/sdl/window.h).
+// buffer, resolved), then the UI canvas and the optional frame-time overlay. Needs a current
+// GL ES 3 context (see platform/sdl/window.h).
 
 #include <chrono>
 #include <memory>
