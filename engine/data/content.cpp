@@ -51,6 +51,13 @@ bool safeName(const std::string& name) {
            !fs::path(name).is_absolute();
 }
 
+// A name from the content may make a path the system refuses (a part longer than a file name may
+// be, say): that is "no such file", never an exception.
+bool fileThere(const fs::path& file) {
+    std::error_code ec;
+    return fs::exists(file, ec);
+}
+
 // An override names an object inside the instance: "Body" or "Body/Arm", never the instance
 // itself, a parent or a path from the scene's roots.
 bool insidePath(const std::string& path) {
@@ -187,7 +194,7 @@ Content::TemplateEntry* Content::templateEntry(const std::string& name, std::str
         e.data = std::make_shared<json>();
         fs::path real;
         std::string why;
-        if (!safeName(name) || !fs::exists(e.file)) {
+        if (!safeName(name) || !fileThere(e.file)) {
             e.error = "unknown template '" + name + "' (no file templates/" + name + ".json)";
         } else if (!contentFile("templates/" + name + ".json", real, why)) {
             e.error = "template '" + name + "': " + why;
@@ -253,7 +260,7 @@ std::shared_ptr<const void> Content::asset(const std::string& kind, const json& 
     std::string name = ref.get<std::string>();
     if (auto c = k.cache.find(name); c != k.cache.end()) return c->second;
     fs::path file = root_ / k.folder / (name + ".json");
-    if (!safeName(name) || !fs::exists(file)) {
+    if (!safeName(name) || !fileThere(file)) {
         error = "unknown " + kind + " '" + name + "' (no file " + k.folder + "/" + name + ".json)";
         return nullptr;
     }

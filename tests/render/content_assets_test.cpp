@@ -69,11 +69,13 @@ TEST(MaterialFiles, BadValuesNameTheKey) {
     registerAnimAssets(content);
     registerAudioAssets(content);
     struct Case {
-        const char* def;
+        std::string def;
         const char* path;
     } cases[] = {
         {R"({"color": "#GG0000"})", "/color"},
         {R"({"mainTex": "no_such_texture"})", "/mainTex"},
+        // Longer than a file name may be: the file lookup threw and the program aborted.
+        {R"({"mainTex": ")" + std::string(300, 'x') + R"("})", "/mainTex"},
         {R"({"shine": 1})", "/shine"},
         {R"({"colors": {"_TopColor": 5}})", "/colors/_TopColor"},
     };
