@@ -5,6 +5,7 @@
 #include "engine/core/world.h"
 #include "engine/data/type_builder.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_walk.h"
 
 namespace sr {
@@ -31,27 +32,71 @@ std::vector<GameObject*> raycastUi(World& world, glm::vec2 screen) {
     return chain;
 }
 
+namespace {
+// Whether `a` comes after `b` in a canvas walk (depth first, a parent before its children,
+// children in order); both under one root.
+bool laterInWalk(const Transform* a, const Transform* b) {
+    auto depth = [](const Transform* t) {
+        size_t d = 0;
+        for (; t->parent(); t = t->parent()) ++d;
+        return d;
+    };
+    size_t da = depth(a), db = depth(b);
+    for (; da > db; --da) {
+        a = a->parent();
+        if (a == b) return true;  // a lies under b
+    }
+    for (; db > da; --db) {
+        b = b->parent();
+        if (b == a) return false;  // b lies under a
+    }
+    if (a == b) return false;
+    while (a->parent() != b->parent()) a = a->parent(), b = b->parent();
+    if (!a->parent()) return false;
+    for (const Transform* c : a->parent()->children()) {
+        if (c == b) return true;
+        if (c == a) return false;
+    }
+    return false;
+}
+}  // namespace
+
 void raycastUi(World& world, glm::vec2 screen, std::vector<GameObject*>& chain, std::vector<Canvas*>& canvases) {
     chain.clear();
-    GameObject* top = nullptr;
     canvasesInDrawOrder(world, canvases);
-    for (Canvas* canvas : canvases) {
-        walkCanvas(*canvas, [&](GameObject& o, const UiFrame& f) {
-            if (!f.rect.contains(screen)) return;
-            for (auto& c : o.components()) {
-                auto* g = world.as<Graphic>(c.get());
-                if (g && g->raycastTarget && g->enabled() && !g->destroyRequested()) {
-                    top = &o;
-                    break;
-                }
-            }
-        });
+    if (canvases.empty()) return;
+    // Only raycast targets can be hit, so each one's own frame is laid out, not every element of
+    // every canvas: a HUD holds a target or two among dozens of labels and icons that move every
+    // frame. The topmost is what a walk of the canvases in draw order would have hit last.
+    GameObject* top = nullptr;
+    size_t topRank = 0;
+    for (Graphic* g : world.enabledComponentsOfType<Graphic>()) {
+        if (!g->raycastTarget || !g->enabled() || g->destroyRequested()) continue;
+        GameObject& o = g->gameObject();
+        if (&o == top) continue;
+        // The drawn canvas it lies under, and whether a walk from there reaches it: every object
+        // below the canvas active and not being destroyed. A drawn canvas is the topmost of its
+        // chain, so the first one met going up is this element's root canvas.
+        size_t rank = canvases.size();
+        bool reached = true;
+        for (Transform* t = &o.transform(); t && rank == canvases.size(); t = t->parent()) {
+            GameObject& a = t->gameObject();
+            for (size_t i = 0; i < canvases.size(); ++i)
+                if (&canvases[i]->gameObject() == &a) rank = i;
+            if (rank == canvases.size()) reached = reached && a.activeSelf() && !a.destroyRequested();
+        }
+        if (rank == canvases.size() || !reached) continue;
+        Canvas* root = canvases[rank];
+        if (top && (rank < topRank || (rank == topRank && !laterInWalk(&o.transform(), &top->transform())))) continue;
+        if (!frameBelow(o, root->gameObject(), root->rootFrame(root->screenSize())).rect.contains(screen)) continue;
+        top = &o;
+        topRank = rank;
     }
     if (!top) return;
-    Canvas* root = rootCanvasOf(*top);
+    const GameObject& root = canvases[topRank]->gameObject();
     for (Transform* t = &top->transform(); t; t = t->parent()) {
         chain.push_back(&t->gameObject());
-        if (root && &t->gameObject() == &root->gameObject()) break;
+        if (&t->gameObject() == &root) break;
     }
 }
 

@@ -132,13 +132,10 @@ UiFrame childFrame(const UiFrame& parent, GameObject& child) {
     return f;
 }
 
-namespace {
-// The frame of `object`, laid out downwards from the root canvas's object `root` (an ancestor).
 UiFrame frameBelow(GameObject& object, GameObject& root, const UiFrame& rootFrame) {
     if (&object == &root) return rootFrame;
     return childFrame(frameBelow(object.transform().parent()->gameObject(), root, rootFrame), object);
 }
-}  // namespace
 
 std::optional<UiFrame> uiFrameOf(GameObject& object) {
     // The outermost canvas is the root; everything above it is ignored. Walked in place: the HUD

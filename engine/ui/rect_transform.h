@@ -90,6 +90,9 @@ Canvas* rootCanvasOf(GameObject& object);
 // Lays out `child` inside its parent's frame (an object without a RectTransform fills its parent,
 // offset by its local position).
 UiFrame childFrame(const UiFrame& parent, GameObject& child);
+// The frame of `object`, laid out downwards from `root` (the object itself or an ancestor) whose
+// frame is `rootFrame`: the same arithmetic, in the same order, as a walk from the root down.
+UiFrame frameBelow(GameObject& object, GameObject& root, const UiFrame& rootFrame);
 // The frame of any object under a canvas.
 std::optional<UiFrame> uiFrameOf(GameObject& object);
 

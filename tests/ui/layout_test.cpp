@@ -1,9 +1,12 @@
 // Layout and hit testing on two screen sizes: the same authored HUD must land proportionally on a
 // phone at the reference resolution and at half of it.
 #include <cmath>
+#include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
+#include "engine/ui/ui_walk.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace sr::test {
@@ -93,6 +96,116 @@ TEST_P(HudLayout, ScreenPointsConvertToTheSameLocalUnitsOnEveryScreen) {
 
 INSTANTIATE_TEST_SUITE_P(TwoScreens, HudLayout, ::testing::ValuesIn(kLayoutCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Hit testing laid out by a walk of every element of every canvas in draw order, keeping the last
+// raycast target hit: what the pointer must find, however the raycast gets there.
+std::vector<GameObject*> hitByWalkingEverything(World& world, glm::vec2 p) {
+    GameObject* top = nullptr;
+    for (Canvas* canvas : canvasesInDrawOrder(world))
+        walkCanvas(*canvas, [&](GameObject& o, const UiFrame& f) {
+            if (!f.rect.contains(p)) return;
+            for (auto& c : o.components())
+                if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->raycastTarget && g->enabled() && !g->destroyRequested())
+                    top = &o;
+        });
+    std::vector<GameObject*> chain;
+    if (!top) return chain;
+    Canvas* root = rootCanvasOf(*top);
+    for (Transform* t = &top->transform(); t; t = t->parent()) {
+        chain.push_back(&t->gameObject());
+        if (&t->gameObject() == &root->gameObject()) break;
+    }
+    return chain;
+}
+
+// Overlapping siblings, children over parents, canvases in sorting order (ties by creation),
+// nested canvases, hidden, doomed, disabled and non-target elements, elements without a
+// RectTransform: the raycast finds what the full walk finds at every point of the screen, and
+// still does after each change.
+TEST(HitTesting, FindsWhatAWalkOfEveryElementInDrawOrderFinds) {
+    UiWorld ui;
+    World& w = *ui.world;
+    ui.makeCanvas({540, 960});
+    GameObject* main = ui.canvas;
+    auto canvas = [&](const char* name, int order) {
+        GameObject* o = w.createObject(name);
+        auto* c = o->addComponent<Canvas>();
+        c->scaleMode = CanvasScaleMode::ScaleWithScreenSize;
+        c->referenceResolution = {1080, 1920};
+        c->sortingOrder = order;
+        return o;
+    };
+    const glm::vec2 mid(0.5f);
+    GameObject* panel = ui.image("Panel", main, mid, mid, mid, {700, 700}, {0, 0});
+    GameObject* left = ui.image("Left", panel, mid, mid, mid, {400, 300}, {-120, 100});
+    GameObject* right = ui.image("Right", panel, mid, mid, mid, {400, 300}, {120, 100});
+    GameObject* knob = ui.image("Knob", right, mid, mid, mid, {60, 60}, {-150, 0});
+    GameObject* hidden = ui.image("Hidden", panel, {0, 0}, {1, 1}, mid, {0, 0}, {0, 0});
+    ui.image("InHidden", hidden, {0, 0}, {1, 1}, mid, {0, 0}, {0, 0});
+    hidden->setActive(false);
+    GameObject* doomed = w.createObject("Doomed", &panel->transform());
+    ui.image("InDoomed", doomed, {0, 0}, {1, 1}, mid, {0, 0}, {0, 0});
+    w.destroy(doomed);
+    // A live element moved under one being destroyed goes with it as far as the walk goes.
+    ui.image("Adopted", panel, {0, 0}, {1, 1}, mid, {0, 0}, {0, 0})->transform().setParent(&doomed->transform(), false);
+    GameObject* label = ui.image("Label", panel, {0, 0}, {1, 0.5f}, mid, {0, 0}, {0, 0});
+    label->getComponent<Image>()->raycastTarget = false;
+    GameObject* off = ui.image("Off", panel, {0, 0.5f}, {1, 1}, mid, {0, 0}, {0, 0});
+    off->getComponent<Image>()->setEnabled(false);
+    GameObject* group = w.createObject("Group", &panel->transform());
+    group->transform().setLocalPosition({0, -250, 0});
+    group->transform().setLocalScale({0.5f, 0.5f, 1});
+    GameObject* deep = ui.image("Deep", group, mid, mid, mid, {300, 300}, {200, 0});
+    GameObject* nested = ui.image("Nested", main, {0, 0}, {1, 0}, {0.5f, 0}, {-100, 200}, {0, 30});
+    nested->addComponent<Canvas>()->sortingOrder = 99;  // not a root: drawn with its parent's canvas
+    GameObject* nestedImg = ui.image("NestedImg", nested, {0, 0}, {0.5f, 1}, mid, {0, 0}, {0, 0});
+    GameObject* below = canvas("Below", -1);  // made later, drawn first
+    GameObject* backdrop = ui.image("Backdrop", below, mid, mid, mid, {1000, 1800}, {0, 0});
+    GameObject* tie = canvas("Tie", 0);  // same order as the main canvas, made later: drawn after
+    GameObject* badge = ui.image("Badge", tie, mid, mid, mid, {120, 120}, {-250, 200});
+    GameObject* overlay = canvas("Overlay", 5);
+    ui.image("Blocker", overlay, {0, 0}, {1, 1}, mid, {0, 0}, {0, 0});
+    overlay->getComponent<Canvas>()->setEnabled(false);
+
+    auto compareEverywhere = [&](const char* step, std::set<GameObject*>* hits) {
+        int mismatches = 0;
+        for (float y = 2; y < 960 && mismatches < 5; y += 12)
+            for (float x = 2; x < 540 && mismatches < 5; x += 12) {
+                const std::vector<GameObject*> expected = hitByWalkingEverything(w, {x, y});
+                const std::vector<GameObject*> got = raycastUi(w, {x, y});
+                if (hits && !expected.empty()) hits->insert(expected.front());
+                if (got != expected) {
+                    ++mismatches;
+                    ADD_FAILURE() << step << ": at (" << x << ", " << y << ") hit "
+                                  << (got.empty() ? "nothing" : got.front()->name()) << ", the walk hits "
+                                  << (expected.empty() ? "nothing" : expected.front()->name());
+                }
+            }
+    };
+    std::set<GameObject*> hits;
+    compareEverywhere("as built", &hits);
+    // The layout really puts each kind of case under some point.
+    for (GameObject* o : {panel, left, right, knob, deep, nestedImg, backdrop, badge})
+        EXPECT_TRUE(hits.count(o)) << o->name() << " is never hit";
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"hidden shown", [&] { hidden->setActive(true); }},
+        {"label made a target", [&] { label->getComponent<Image>()->raycastTarget = true; }},
+        {"right moved before left", [&] {
+             right->transform().setParent(nullptr);
+             left->transform().setParent(nullptr);
+             right->transform().setParent(&panel->transform(), false);
+             left->transform().setParent(&panel->transform(), false);
+         }},
+        {"below canvas raised over all", [&] { below->getComponent<Canvas>()->sortingOrder = 10; }},
+        {"overlay enabled", [&] { overlay->getComponent<Canvas>()->setEnabled(true); }},
+        {"main canvas switched off", [&] { main->getComponent<Canvas>()->setEnabled(false); }},
+    };
+    for (const auto& [step, change] : changes) {
+        change();
+        compareEverywhere(step, nullptr);
+    }
+}
 
 TEST(CanvasScale, MatchingHeightFitsATallerScreenByItsHeight) {
     UiWorld ui;
