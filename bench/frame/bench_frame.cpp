@@ -108,13 +108,18 @@ std::string longTrack(int copies) {
 // A headless frame of the test track (Arg 1) against one 20 times as long (Arg 20), the player
 // running the first stretch of each again and again: what a frame costs per object that is
 // merely there.
+// One timed frame, kept out of line so that an instruction profile can collect only these.
+[[gnu::noinline]] void timedFrame(sr::app::GameApp& app) { app.frame(1.0f / 60.0f); }
+
 void BM_TrackLength(benchmark::State& state) {
     const std::string file = longTrack(int(state.range(0)));
     {
         Game g(5, file);
-        double lap = 0.0;
+        // Past the first frames' starts and first contacts.
+        for (int i = 0; i < 30; ++i) g.app.frame(1.0f / 60.0f);
+        double lap = g.app.world().clock().time;
         for (auto _ : state) {
-            g.app.frame(1.0f / 60.0f);
+            timedFrame(g.app);
             if (g.app.world().clock().time - lap > 5.0) {
                 // Back to the start before the first turn, with a cube for the one the first wall
                 // took: the player keeps running the first stretch, and the region moving with it.

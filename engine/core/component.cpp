@@ -14,6 +14,13 @@ const std::string& Component::typeName() const {
     return type_ ? type_->name : unnamed;
 }
 
+void Component::setFrameCallbacksOn(unsigned callbacks) {
+    if (callbacks == callbacksOn_) return;
+    const unsigned before = callbacksOn_;
+    callbacksOn_ = callbacks;
+    if (enableCalled_) world().frameCallbacksChanged(this, before);
+}
+
 bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeInHierarchy(); }
 
 void Component::setEnabled(bool enabled) {

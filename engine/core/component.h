@@ -62,6 +62,12 @@ public:
         kLateUpdate = 1u << 2,
     };
     virtual unsigned frameCallbacks() const { return kUpdate | kFixedUpdate | kLateUpdate; }
+    // Which of those this one component takes for now (all, to begin with): a behaviour that
+    // idles for long spells (a loose cube until a magnet pulls it) leaves the walks meanwhile, so
+    // a long level's idle copies cost nothing a frame. Taken up during a walk of that callback,
+    // it joins from the next walk of it (as a component switched on does).
+    void setFrameCallbacksOn(unsigned callbacks);
+    unsigned frameCallbacksOn() const { return callbacksOn_; }
 
 private:
     friend class GameObject;
@@ -76,6 +82,7 @@ private:
     bool enableCalled_ = false;  // onEnable ran and onDisable has not since
     bool destroyCalled_ = false;
     bool startQueued_ = false;
+    unsigned callbacksOn_ = kUpdate | kFixedUpdate | kLateUpdate;
     uint64_t typeSlots_ = 0;  // the world's per-type lists this component is in (slots below 64)
 };
 

@@ -61,6 +61,9 @@ struct TypeInfo {
     const TypeInfo* base = nullptr;
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
+    // The per-frame callbacks (Component::Callback bits) the class or a base below Component
+    // overrides: the world walks only these for it. Types not declared through TypeBuilder get all.
+    unsigned frameCallbacks = 0x7;
 
     // Looks in the base types too.
     const FieldInfo* findField(const std::string& n) const;

@@ -200,22 +200,39 @@ void World::componentEnabled(Component* c) {
 }
 
 
-void World::componentOn(Component* c) {
-    index_.enabled(c);
-    const unsigned cb = c->frameCallbacks();
+unsigned World::walkedCallbacks(const Component* c, unsigned on) {
+    const unsigned overridden = c->typeInfo() ? c->typeInfo()->frameCallbacks : ~0u;
+    return c->frameCallbacks() & overridden & on;
+}
+
+void World::joinWalks(Component* c, unsigned cb) {
     if (cb & Component::kUpdate) updateList_.add(c);
     if (cb & Component::kFixedUpdate) fixedUpdateList_.add(c);
     if (cb & Component::kLateUpdate) lateUpdateList_.add(c);
     behaviourListsUntidy_ = behaviourListsUntidy_ || (cb != 0);
 }
 
-void World::componentOff(Component* c) {
-    index_.disabled(c);
-    const unsigned cb = c->frameCallbacks();
+void World::leaveWalks(Component* c, unsigned cb) {
     if (cb & Component::kUpdate) updateList_.remove(c);
     if (cb & Component::kFixedUpdate) fixedUpdateList_.remove(c);
     if (cb & Component::kLateUpdate) lateUpdateList_.remove(c);
     behaviourListsUntidy_ = behaviourListsUntidy_ || (cb != 0);
+}
+
+void World::componentOn(Component* c) {
+    index_.enabled(c);
+    joinWalks(c, walkedCallbacks(c, c->callbacksOn_));
+}
+
+void World::componentOff(Component* c) {
+    index_.disabled(c);
+    leaveWalks(c, walkedCallbacks(c, c->callbacksOn_));
+}
+
+void World::frameCallbacksChanged(Component* c, unsigned before) {
+    const unsigned was = walkedCallbacks(c, before), now = walkedCallbacks(c, c->callbacksOn_);
+    leaveWalks(c, was & ~now);
+    joinWalks(c, now & ~was);
 }
 
 void World::objectDeactivated(GameObject* o) {

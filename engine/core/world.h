@@ -187,6 +187,8 @@ public:
     // Right after a component's onEnable-ran flag turns on or off (before the callback).
     void componentOn(Component* c);
     void componentOff(Component* c);
+    // An enabled component's setFrameCallbacksOn, with what it took before.
+    void frameCallbacksChanged(Component* c, unsigned before);
     void objectDeactivated(GameObject* o);
 
 private:
@@ -221,6 +223,10 @@ private:
         return slot;
     }
     void tidyLists();
+    // The frame callbacks c is walked for: what its type overrides, declares and c takes now.
+    static unsigned walkedCallbacks(const Component* c, unsigned on);
+    void joinWalks(Component* c, unsigned callbacks);
+    void leaveWalks(Component* c, unsigned callbacks);
     std::vector<Component*> behaviours_;  // every live component; sorted by execution order, creation order
     bool behavioursDirty_ = false;
     // The enabled components that take each frame callback, by execution order, creation order.

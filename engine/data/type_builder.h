@@ -11,6 +11,7 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/core/component.h"
 #include "engine/core/type_registry.h"
 #include "engine/data/field_codec.h"
 
@@ -58,6 +59,7 @@ public:
         : registry_(registry), info_(registry.add(name, std::type_index(typeid(T)))) {
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             info_.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+        info_.frameCallbacks = overriddenCallbacks();
     }
 
     // Fields and operations of the base type are found through it; it must be registered first.
@@ -146,6 +148,16 @@ public:
     TypeInfo& info() { return info_; }
 
 private:
+    // A callback T does not override names Component's own (empty) one.
+    static constexpr unsigned overriddenCallbacks() {
+        using Plain = void (Component::*)();
+        unsigned m = 0;
+        if constexpr (!std::is_same_v<decltype(&T::update), Plain>) m |= Component::kUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), Plain>) m |= Component::kFixedUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::lateUpdate), Plain>) m |= Component::kLateUpdate;
+        return m;
+    }
+
     TypeRegistry& registry_;
     TypeInfo& info_;
 };

@@ -36,12 +36,14 @@ void Box::GoToPlayer() {
     Startpos = transform().position();
     time = 0.0f;
     IsFollwoing = true;
+    setFrameCallbacksOn(kUpdate);
 }
 
 void Box::Collect() {
     if (PS) PS->play();
     time = 0.0f;
     IsFollwoing = false;
+    setFrameCallbacksOn(0);
 }
 
 void Box::DestroyBox() { gameObject().setActive(false); }

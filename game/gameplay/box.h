@@ -20,7 +20,10 @@ public:
     float time = 0.0f;
     glm::vec3 Startpos{0.0f};
 
+    // Updates only while it flies to the player: a level's loose cubes wait out of the walk.
+    Box() { setFrameCallbacksOn(0); }
     void update() override;
+    unsigned frameCallbacks() const override { return kUpdate; }
     void onCollisionEnter(const Collision& collision) override;
 
     void GoToPlayer();
