@@ -170,5 +170,47 @@ TEST_F(ComponentLists, UpdatesFollowEnablingInExecutionOrderAndSkipWhatGoesOffMi
     (void)rb;
 }
 
+// A component that left the walks (setFrameCallbacksOn) is not called until it takes them up
+// again; taken up inside a walk it joins from the next walk, in its execution-order place; the
+// choice outlasts being switched off and on, and dropping one callback keeps the others.
+TEST_F(ComponentLists, AComponentOutOfTheWalksIsCalledAgainFromTheNextWalkInItsPlace) {
+    GameObject* a = world.createObject("a");
+    GameObject* b = world.createObject("b");
+    Recorder* ra = make(a);
+    Recorder* rb = make(b);
+    EarlyRecorder* early = make<EarlyRecorder>(world.createObject("early"));
+    early->label = "early";
+    rb->setFrameCallbacksOn(0);
+    journal.clear();
+    world.frame(0.02f);
+    EXPECT_TRUE(journal.has("b.start")) << "start does not depend on the walks";
+    world.frame(0.02f);
+    EXPECT_TRUE(journal.has("a.fixed") && journal.has("a.late"));
+    EXPECT_FALSE(journal.has("b.update") || journal.has("b.fixed") || journal.has("b.late"));
+
+    // Taken up by a component updated before it: still not this walk.
+    ra->onUpdate = [&](Recorder&) { rb->setFrameCallbacksOn(Component::kUpdate | Component::kLateUpdate); };
+    journal.clear();
+    world.frame(0.02f);
+    EXPECT_FALSE(journal.has("b.update"));
+    EXPECT_TRUE(journal.has("b.late")) << "late update is a later walk of the same frame";
+    ra->onUpdate = nullptr;
+
+    b->setActive(false);
+    b->setActive(true);
+    journal.clear();
+    world.frame(0.02f);
+    std::vector<std::string> updates = journal.only("");
+    std::erase_if(updates, [](const std::string& l) { return l.find(".update") == std::string::npos; });
+    EXPECT_EQ(updates, (std::vector<std::string>{"early.update", "a.update", "b.update"}));
+    EXPECT_FALSE(journal.has("b.fixed")) << "fixed update stays dropped";
+
+    // Left during the walk, by a component updated before it: skipped from then on.
+    ra->onUpdate = [&](Recorder&) { rb->setFrameCallbacksOn(0); };
+    journal.clear();
+    world.frame(0.02f);
+    EXPECT_FALSE(journal.has("b.update") || journal.has("b.late"));
+}
+
 }  // namespace
 }  // namespace sr::test
