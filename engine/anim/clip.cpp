@@ -217,6 +217,36 @@ void sampleClip(const ClipPtr& self, GameObject& root, float t, ClipTargets& tar
     }
 }
 
+namespace {
+
+bool watchedUnder(const Transform& t) {
+    if (t.watcher()) return true;
+    for (const Transform* ch : t.children())
+        if (watchedUnder(*ch)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool clipDrivesWatched(const AnimationClip& clip, GameObject& root) {
+    const std::vector<ClipTrack>& tracks = clip.tracks;
+    for (size_t i = 0; i < tracks.size();) {
+        unsigned rotAxes = 0;
+        const size_t end = groupEnd(tracks, i, rotAxes);
+        bool moves = false, fields = false;
+        for (size_t k = i; k < end; ++k) {
+            if (tracks[k].property == ClipProperty::Active) return true;
+            (tracks[k].property == ClipProperty::Field ? fields : moves) = true;
+        }
+        if (GameObject* target = groupTarget(root, tracks[i].path)) {
+            if (moves && watchedUnder(target->transform())) return true;
+            if (fields && target->transform().watcher()) return true;
+        }
+        i = end;
+    }
+    return false;
+}
+
 std::shared_ptr<const void> loadClipAsset(const nlohmann::json& def, const std::string& name, LoadContext& ctx) {
     AssetReader in(def, ctx, "clip", {"name", "length", "wrapMode", "tracks", "events"});
     auto clip = std::make_shared<AnimationClip>();
@@ -397,10 +427,9 @@ void checkClipEvents(const AnimationClip& clip, GameObject& object, LoadContext&
 
 // --- playback ---
 
-float ClipPlayback::localTime() const {
+float ClipPlayback::localTimeAt(double t) const {
     const float L = clip ? clip->length : 0.0f;
     if (L <= 0.0f) return 0.0f;
-    const double t = time;
     switch (wrap) {
         case WrapMode::Loop: return float(std::fmod(t, double(L)));
         case WrapMode::PingPong: {
@@ -416,13 +445,33 @@ float ClipPlayback::normalizedTime() const {
     return L > 0 ? float(time / L) : 1.0f;
 }
 
-void ClipPlayback::step(float dt, GameObject& root, World& world) {
+double ClipPlayback::nextDue() const {
+    if (!clip || finished) return INFINITY;
+    const double L = clip->length, eps = 1e-5;
+    const bool once = wrap == WrapMode::Once || wrap == WrapMode::ClampForever || L <= 0.0;
+    double due = wrap == WrapMode::Once ? L : INFINITY;
+    if (once) {
+        for (auto& e : clip->events)
+            if (double(e.time) > time + eps) due = std::min(due, double(e.time));
+        return due;
+    }
+    // The next wrap or two hold the next event, if the clip has any.
+    const long k0 = long(std::floor(std::max(0.0, time) / L));
+    for (long k = k0; k <= k0 + 2; ++k)
+        for (auto& e : clip->events) {
+            const double local = (wrap == WrapMode::PingPong && (k & 1)) ? L - double(e.time) : double(e.time);
+            if (double(k) * L + local > time + eps) due = std::min(due, double(k) * L + local);
+        }
+    return due;
+}
+
+void ClipPlayback::step(double dt, GameObject& root, World& world, bool pose) {
     if (!clip || finished) return;
     const double L = clip->length;
     const double eps = 1e-5;  // frame times are floats: allow their rounding
     const double t0 = time;
     const bool first = fresh;
-    if (!fresh) time += double(dt) * double(speed);
+    if (!fresh) time += dt * double(speed);
     fresh = false;
     const bool once = wrap == WrapMode::Once || wrap == WrapMode::ClampForever || L <= 0.0;
     if (once && time > L) time = L;
@@ -465,7 +514,7 @@ void ClipPlayback::step(float dt, GameObject& root, World& world) {
         for (const ClipEvent* e : moreFire) call(e);
         if (clip != keep) return;
     }
-    sampleClip(clip, root, localTime(), targets);
+    if (pose) sampleClip(clip, root, localTime(), targets);
     if (wrap == WrapMode::Once && time >= L - eps && !first) finished = true;
     if (wrap == WrapMode::Once && L <= 0.0) finished = true;
 }

@@ -108,6 +108,11 @@ struct ClipTargets {
 // AnimationClip::sample through `targets` (filled or renewed here when stale).
 void sampleClip(const ClipPtr& clip, GameObject& root, float t, ClipTargets& targets);
 
+// Whether what the clip poses under `root` matters beyond the picture: it moves (or changes a
+// field of) a transform a system watches, i.e. a collider or a body (its target or anything under
+// a moved target), or it switches objects on and off.
+bool clipDrivesWatched(const AnimationClip& clip, GameObject& root);
+
 // Playing one clip: time, wrap and events. Shared by the clip player and the state machine.
 struct ClipPlayback {
     ClipPtr clip;
@@ -119,12 +124,17 @@ struct ClipPlayback {
     ClipTargets targets;
 
     void restart() { time = 0.0, fresh = true, finished = false; }
-    // Seconds into the clip for the current time, after wrapping.
-    float localTime() const;
+    // Seconds into the clip for the current time (or for unwrapped time t), after wrapping.
+    float localTime() const { return localTimeAt(time); }
+    float localTimeAt(double t) const;
     float normalizedTime() const;
-    // Advances by dt (the first step after a restart stays at 0), fires the events passed, samples.
-    // Events run on `root`'s components. Sets `finished` when a Once clip reaches its end.
-    void step(float dt, GameObject& root, World& world);
+    // The unwrapped time of the next moment after the current one at which a step must run: an
+    // event, or the end of a Once clip. Infinity when there is none (a loop without events).
+    double nextDue() const;
+    // Advances by dt (the first step after a restart stays at 0), fires the events passed, and
+    // samples unless `pose` is false. Events run on `root`'s components. Sets `finished` when a
+    // Once clip reaches its end.
+    void step(double dt, GameObject& root, World& world, bool pose = true);
 };
 
 }  // namespace sr

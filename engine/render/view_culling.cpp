@@ -132,7 +132,7 @@ void ViewCulling::animate(World& world, float) {
         CullMark& m = a->cullMark;
         if (!looksNow(m)) continue;
         if (!hasView_) {
-            a->culled = false;
+            a->setCulled(false);
             continue;
         }
         // The renderers' reach about the object's origin: turning (a spinning gem) keeps it, so it
@@ -142,7 +142,7 @@ void ViewCulling::animate(World& world, float) {
             m.sphere = glm::vec4(origin, renderersReach(world, a->gameObject(), origin));
             m.takenAt = frame_;
         }
-        a->culled = !seen(m, m.sphere);
+        a->setCulled(!seen(m, m.sphere));
     }
     const auto emitters = world.enabledComponentsOfType<ParticleEmitter>();
     for (size_t k = first; k < emitters.size(); k += stride) {

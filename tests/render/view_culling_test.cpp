@@ -70,13 +70,13 @@ TEST(ViewCulling, AClipPlayerFollowsItsRenderersIntoAndOutOfView) {
     GameObject* look = s.world->createObject("Look", &o->transform());
     look->addComponent<MeshRenderer>();
     s.frames();
-    EXPECT_TRUE(a->culled);
+    EXPECT_TRUE(a->culled());
     o->transform().setPosition({0, 0, 30});
     s.frames();
-    EXPECT_FALSE(a->culled);
+    EXPECT_FALSE(a->culled());
     look->setActive(false);
     s.frames(40);  // bounds taken again now and then, even with the object standing still
-    EXPECT_TRUE(a->culled);
+    EXPECT_TRUE(a->culled());
 }
 
 }  // namespace
