@@ -12,6 +12,7 @@
 
 #include "apps/stackrunner/game_app.h"
 #include "apps/stackrunner/alloc_count.h"
+#include "engine/anim/animation_system.h"
 #include "engine/render/render_extract.h"
 #include "game/effects/particle_pool.h"
 #include "engine/physics/rigid_body.h"
@@ -147,6 +148,8 @@ void BM_TrackLength(benchmark::State& state) {
             }
         state.counters["awake_colliders"] = awake;
         state.counters["bullet_colliders"] = inBullet;
+        // Clip players the animation system steps a frame (those out of view sleep).
+        if (auto* anim = g.app.world().system<sr::AnimationSystem>()) state.counters["clips_stepped"] = double(anim->awakeCount());
     }
     fs::remove(file);
 }
