@@ -206,14 +206,22 @@ public:
     struct QueryReach {
         LayerMask mask = LayerMask::all();
         bool triggers = true;
+        // A ray of finite length: from, unit direction, length.
+        bool segment = false;
+        btVector3 from{0, 0, 0}, dir{0, 0, 0};
+        btScalar length = 0;
     } queryReach;
     // Bodies a ray can meet that moved since they were last posed in Bullet, at their pose now:
     // the ray tests them there and leaves the move queued for the step, which poses each once.
+    // One whose bounding sphere the ray passes by is only kept out of the broadphase walk (which
+    // would test it where Bullet still has it), not posed.
     struct QueryPose {
         BodyRec* body;
         btTransform pose;
         bool wasStale;  // its bounds were already left out of the broadphase walk
+        bool inReach;   // posed and tested; otherwise out of the ray's reach where it is now
     };
+    bool rayMayReach(const BodyRec& b, const Transform& t) const;
     std::vector<QueryPose> queryPoses;
     void syncBody(BodyRec& b);
     void syncCollider(ColliderRec& r);

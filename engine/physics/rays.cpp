@@ -120,6 +120,12 @@ ColliderRec* Impl::colliderOf(const btCollisionObject* o, int child) const {
 bool Impl::raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask mask, RaycastHit& hit,
                    QueryTriggers triggers) {
     queryReach = {mask, triggers == QueryTriggers::Collide};
+    if (const float l = glm::length(dir); l > 0.0f && maxDistance > 0.0f && std::isfinite(maxDistance)) {
+        queryReach.segment = true;
+        queryReach.from = toBt(origin);
+        queryReach.dir = toBt(dir / l);
+        queryReach.length = maxDistance;
+    }
     struct EndPoses {
         Impl& impl;
         ~EndPoses() { impl.endQueryPoses(); }
@@ -141,6 +147,7 @@ bool Impl::raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask
             hi.setMax(b);
         }
         for (const QueryPose& q : queryPoses) {
+            if (!q.inReach) continue;
             btVector3 a, b;
             q.body->body->getCollisionShape()->getAabb(q.pose, a, b);
             lo.setMin(a);
@@ -191,7 +198,7 @@ bool Impl::raycast(glm::vec3 origin, glm::vec3 dir, float maxDistance, LayerMask
         }
         for (const QueryPose& q : queryPoses) {
             if (cb.m_closestHitFraction == 0) break;
-            test(q.body->body.get(), q.pose);
+            if (q.inReach) test(q.body->body.get(), q.pose);
         }
     }
     if (!cb.hasHit() || !cb.hitRec) return false;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+
 #include "engine/core/log.h"
 #include "engine/physics/physics_impl.h"
 
@@ -136,11 +138,32 @@ bool Impl::mayPoseForQuery(const Watched& w) {
         if (r->pending || r->body != b || r->object || r->obj->layer() != r->layer || r->tr != &t || chainChanged(*r) ||
             glm::abs(t.lossyScale()) != r->bakedScale)
             return false;
+    const bool inReach = rayMayReach(*b, t);
     bool& stale = aabbStaleOf(b->body.get());
-    queryPoses.push_back({b, bodyPoseOf(*b, t), stale});
-    stale = true;  // the broadphase walk passes it by: the ray tests it at the pose above
+    queryPoses.push_back({b, inReach ? bodyPoseOf(*b, t) : btTransform::getIdentity(), stale, inReach});
+    stale = true;  // the broadphase walk passes it by: the ray tests it at the pose above, if at all
     b->posedForQuery = true;
     return true;
+}
+
+bool Impl::rayMayReach(const BodyRec& b, const Transform& t) const {
+    // The stack's cubes under a short ground ray: all but the top one lie past its end. Tested
+    // on a sphere about the body's origin that holds its whole shape, with room for rounding.
+    if (!queryReach.segment || !b.comOffset.isZero()) return true;
+    const btCollisionShape* shape = b.body->getCollisionShape();
+    if (shape->isCompound()) return true;  // children move within it
+    btScalar radius = 0;
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        radius = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin().length();
+    } else {
+        btVector3 centre;
+        shape->getBoundingSphere(centre, radius);
+        radius += centre.length();
+    }
+    radius = radius * btScalar(1.001) + btScalar(1e-3);
+    const btVector3 d = toBt(t.position()) - queryReach.from;
+    const btScalar along = std::clamp(d.dot(queryReach.dir), btScalar(0), queryReach.length);
+    return (d - queryReach.dir * along).length2() <= radius * radius;
 }
 
 void Impl::endQueryPoses() {

@@ -207,6 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
         MovedCase{"stackOutOfTheRayThenTheStep", MovedCase::StackToTheStep, 0, {12, 0, 0}, {0, 10, 0}, 20.0f, "Ground", 10.0f},
         MovedCase{"staticIntoTheRay", MovedCase::Static, 6, {0, 0.5f, 0}, {0, 10, 0}, 20.0f, "Block", 9.0f},
         MovedCase{"stackPastTheRaysEnd", MovedCase::Stack, 6, {0, 0, 0}, {0, 10, 0}, 6.5f, nullptr, 0.0f},
+        // Off the cubes' centres by more than their half width along each axis of the ray's
+        // offset, still inside their corners' reach: the top one is met.
+        MovedCase{"stackNearItsCorner", MovedCase::Stack, 6, {0, 0, 0}, {0.45f, 10, 0.45f}, 20.0f, "Cube2", 7.0f},
+        MovedCase{"stackJustPastItsCorner", MovedCase::Stack, 6, {0, 0, 0}, {0.56f, 10, 0.56f}, 20.0f, "Ground", 10.0f},
+        MovedCase{"stackReachedByTheRaysEnd", MovedCase::Stack, 6, {0, 0, 0}, {0, 10, 0}, 7.2f, "Cube2", 7.0f},
         // Beyond everything the step left: an unlimited ray is clipped to the bounds of the world.
         MovedCase{"staticFarBeyondTheWorld", MovedCase::Static, 6, {500, 0.5f, 0}, {500, 10, 0}, INFINITY, "Block", 9.0f},
         MovedCase{"stackThenGone", MovedCase::StackThenGone, 6, {0, 0, 0}, {0, 10, 0}, 20.0f, "Cube2", 7.0f}),
