@@ -18,12 +18,13 @@ void EnabledList::add(Component* c) {
     items_.push_back(c);
 }
 
-void EnabledList::remove(const Component* c) {
+bool EnabledList::remove(const Component* c) {
     // Usually among the newest: search from the back.
     auto it = std::find(items_.rbegin(), items_.rend(), c);
-    if (it == items_.rend()) return;
+    if (it == items_.rend()) return false;
     *it = nullptr;
     ++holes_;
+    return true;
 }
 
 void EnabledList::tidy() {
@@ -70,7 +71,11 @@ void ComponentIndex::added(Component* c) {
         if (slot < 64) c->typeSlots_ |= uint64_t(1) << slot;
         l.all.push_back(c);
         l.enabled.reserve(l.all.capacity() + kEnabledSlack);
-        if (c->enableCalled_) l.enabled.add(c), untidy_ = true;
+        if (c->enableCalled_) {
+            l.enabled.add(c);
+            untidy_ = true;
+            for (EnabledWatcher* w : l.watchers) w->switchedOn(*c);
+        }
     }
 }
 
@@ -80,7 +85,8 @@ void ComponentIndex::removed(const Component* c) {
         if (!l.matches || !inList(slot, c)) continue;
         auto it = std::find(l.all.rbegin(), l.all.rend(), c);
         if (it != l.all.rend()) l.all.erase(std::next(it).base());
-        l.enabled.remove(c);
+        if (l.enabled.remove(c))
+            for (EnabledWatcher* w : l.watchers) w->switchedOff(*const_cast<Component*>(c));
         untidy_ = true;
     }
 }
@@ -90,13 +96,15 @@ void ComponentIndex::enabled(Component* c) {
         if (lists_[slot].matches && inList(slot, c)) {
             lists_[slot].enabled.add(c);
             untidy_ = true;
+            for (EnabledWatcher* w : lists_[slot].watchers) w->switchedOn(*c);
         }
 }
 
 void ComponentIndex::disabled(const Component* c) {
     for (size_t slot = 0; slot < lists_.size(); ++slot)
         if (lists_[slot].matches && inList(slot, c)) {
-            lists_[slot].enabled.remove(c);
+            if (lists_[slot].enabled.remove(c))
+                for (EnabledWatcher* w : lists_[slot].watchers) w->switchedOff(*const_cast<Component*>(c));
             untidy_ = true;
         }
 }
@@ -106,6 +114,28 @@ void ComponentIndex::tidy() {
     for (List& l : lists_)
         if (l.matches && l.enabled.untidy()) l.enabled.tidy();
     untidy_ = false;
+}
+
+void ComponentIndex::watch(size_t slot, EnabledWatcher* w) {
+    List& l = lists_[slot];
+    if (std::find(l.watchers.begin(), l.watchers.end(), w) != l.watchers.end()) return;
+    l.watchers.push_back(w);
+    for (Component* c : l.enabled.items())
+        if (c) w->switchedOn(*c);
+}
+
+void ComponentIndex::unwatch(size_t slot, EnabledWatcher* w) {
+    if (slot < lists_.size()) std::erase(lists_[slot].watchers, w);
+}
+
+void ComponentIndex::gone() {
+    std::vector<EnabledWatcher*> all;
+    for (List& l : lists_) {
+        for (EnabledWatcher* w : l.watchers)
+            if (std::find(all.begin(), all.end(), w) == all.end()) all.push_back(w);
+        l.watchers.clear();
+    }
+    for (EnabledWatcher* w : all) w->listsGone();
 }
 
 bool ComponentIndex::createdBefore(const Component* a, const Component* b) { return a->creationSeq_ < b->creationSeq_; }

@@ -22,6 +22,21 @@ namespace sr {
 
 class Component;
 
+// Hears one type's enabled list change as it happens (ComponentIndex::watch): for a system that
+// keeps its own compact record of the enabled components of a type, so that its frame need not
+// visit each of them. Called inside enabling and disabling, before onEnable and after
+// onDisable: it must not change the world.
+class EnabledWatcher {
+public:
+    virtual void switchedOn(Component& c) = 0;
+    virtual void switchedOff(Component& c) = 0;
+    // The world is going: its components go without switchedOff, and the watch with them.
+    virtual void listsGone() = 0;
+
+protected:
+    ~EnabledWatcher() = default;
+};
+
 // An ordered list of components that tolerates changes during a walk (see above).
 class EnabledList {
 public:
@@ -30,7 +45,8 @@ public:
 
     const std::vector<Component*>& items() const { return items_; }
     void add(Component* c);
-    void remove(const Component* c);
+    // False when c was not in the list.
+    bool remove(const Component* c);
     // Drops every component for which `gone` holds.
     template <class F>
     void removeIf(F&& gone) {
@@ -85,11 +101,21 @@ public:
         for (List& l : lists_)
             if (l.matches) {
                 std::erase_if(l.all, gone);
+                if (!l.watchers.empty())
+                    for (Component* c : l.enabled.items())
+                        if (c && gone(c))
+                            for (EnabledWatcher* w : l.watchers) w->switchedOff(*c);
                 l.enabled.removeIf(gone);
             }
     }
     // Closes the holes of every enabled list (between walks).
     void tidy();
+    // Watching a slot's enabled list (has(slot) must hold): the watcher hears switchedOn at once
+    // for each component already in it.
+    void watch(size_t slot, EnabledWatcher* w);
+    void unwatch(size_t slot, EnabledWatcher* w);
+    // The world is going: every watcher hears listsGone, and the watches end.
+    void gone();
 
 private:
     static size_t nextSlot();
@@ -98,6 +124,7 @@ private:
         bool (*matches)(const Component*) = nullptr;
         std::vector<Component*> all;
         EnabledList enabled;
+        std::vector<EnabledWatcher*> watchers;
     };
     bool inList(size_t slot, const Component* c) const;
     // A deque: listing a new type during a walk of another type's list keeps that list in place.

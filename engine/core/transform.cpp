@@ -73,31 +73,32 @@ void Transform::invalidate() {
 }
 
 Transform::~Transform() {
-    unwatch();
+    unwatch(kPhysicsWatch);
+    unwatch(kViewWatch);
     hierarchyChanged();
 }
 
-void Transform::queueWatch() {
-    watchQueued_ = true;
-    watch_->moved.push_back(this);
+void Transform::queueWatch(WatchSlot slot) {
+    watchQueued_[slot] = true;
+    watch_[slot]->moved.push_back(this);
 }
 
-void Transform::watch(TransformWatch* w, void* data) {
-    if (watch_ == w) {
-        watchData_ = data;
+void Transform::watch(TransformWatch* w, void* data, WatchSlot slot) {
+    if (watch_[slot] == w) {
+        watchData_[slot] = data;
         return;
     }
-    unwatch();
-    watch_ = w;
-    watchData_ = data;
-    notifyWatch();
+    unwatch(slot);
+    watch_[slot] = w;
+    watchData_[slot] = data;
+    if (w && !watchQueued_[slot]) queueWatch(slot);
 }
 
-void Transform::unwatch() {
-    if (watch_ && watchQueued_) std::erase(watch_->moved, this);
-    watch_ = nullptr;
-    watchData_ = nullptr;
-    watchQueued_ = false;
+void Transform::unwatch(WatchSlot slot) {
+    if (watch_[slot] && watchQueued_[slot]) std::erase(watch_[slot]->moved, this);
+    watch_[slot] = nullptr;
+    watchData_[slot] = nullptr;
+    watchQueued_[slot] = false;
 }
 
 void Transform::setLocalPosition(const glm::vec3& p) {

@@ -16,10 +16,11 @@ namespace sr {
 class GameObject;
 class Transform;
 
-// Lets one system (physics) hear which of the transforms it watches moved, instead of comparing
-// every one of them each step: a watched transform whose world pose may have changed (its own
-// change or an ancestor's), or whose object changed layer, is appended to `moved` once until
-// the system clears its mark (Transform::takeMoved).
+// Lets a system hear which of the transforms it watches moved, instead of comparing every one of
+// them each step: a watched transform whose world pose may have changed (its own change or an
+// ancestor's), or whose object changed layer, is appended to `moved` once until the system
+// clears its mark (Transform::takeMoved). A transform has two watch slots: physics watches in
+// the first (kPhysicsWatch), the view culling in the second (kViewWatch).
 struct TransformWatch {
     std::vector<Transform*> moved;
 };
@@ -89,24 +90,28 @@ public:
     static uint64_t hierarchyEpoch() { return hierarchyEpoch_; }
     static void hierarchyChanged() { ++hierarchyEpoch_; }
 
-    // Watching (see TransformWatch). watch() queues the transform once at the start; unwatch()
-    // takes it out of the list if it is queued. The watcher's own note on it (what it keeps for
-    // this transform) comes back with watchData(), so a moved one needs no look-up.
-    void watch(TransformWatch* w, void* data = nullptr);
-    void unwatch();
-    TransformWatch* watcher() const { return watch_; }
-    void* watchData() const { return watchData_; }
+    // Watching (see TransformWatch), in one of the two slots. watch() queues the transform once
+    // at the start; unwatch() takes it out of the list if it is queued. The watcher's own note on
+    // it (what it keeps for this transform) comes back with watchData(), so a moved one needs no
+    // look-up.
+    enum WatchSlot : unsigned { kPhysicsWatch = 0, kViewWatch = 1 };
+    void watch(TransformWatch* w, void* data = nullptr, WatchSlot slot = kPhysicsWatch);
+    void unwatch(WatchSlot slot = kPhysicsWatch);
+    TransformWatch* watcher(WatchSlot slot = kPhysicsWatch) const { return watch_[slot]; }
+    void* watchData(WatchSlot slot = kPhysicsWatch) const { return watchData_[slot]; }
+    void setWatchData(void* data, WatchSlot slot = kPhysicsWatch) { watchData_[slot] = data; }
     // Clears the mark of a transform taken from its watch's list.
-    void takeMoved() { watchQueued_ = false; }
+    void takeMoved(WatchSlot slot = kPhysicsWatch) { watchQueued_[slot] = false; }
     // Queues it without a move (its object's layer changed).
     void notifyWatch() {
         // Inline: a moved parent calls this for every transform under it.
-        if (watch_ && !watchQueued_) queueWatch();
+        if (watch_[0] && !watchQueued_[0]) queueWatch(kPhysicsWatch);
+        if (watch_[1] && !watchQueued_[1]) queueWatch(kViewWatch);
     }
 
 private:
     void invalidate();
-    void queueWatch();
+    void queueWatch(WatchSlot slot);
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
@@ -122,9 +127,9 @@ private:
     mutable bool rotDirty_ = true;
     uint64_t version_ = 1;
     static inline uint64_t hierarchyEpoch_ = 1;
-    TransformWatch* watch_ = nullptr;
-    void* watchData_ = nullptr;
-    bool watchQueued_ = false;
+    TransformWatch* watch_[2] = {nullptr, nullptr};
+    void* watchData_[2] = {nullptr, nullptr};
+    bool watchQueued_[2] = {false, false};
 };
 
 glm::quat quatFromEulerDegrees(const glm::vec3& degrees);

@@ -39,6 +39,8 @@ World::World(const TypeRegistry& registry)
 }
 
 World::~World() {
+    // Systems that keep their own records of components let go of them while they still exist.
+    index_.gone();
     // Routines first: their frames may hold handles into objects.
     scheduler_.clear();
     objects_.clear();

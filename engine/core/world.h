@@ -71,6 +71,15 @@ public:
         if (frameDepth_ == 0) index_.tidy();  // inside a frame, the world tidies between phases
         return ComponentList<T>(&index_.enabled(slot));
     }
+    // A system's watch on the enabled components of type T (see EnabledWatcher).
+    template <class T>
+    void watchEnabled(EnabledWatcher* w) {
+        index_.watch(listed<T>(), w);
+    }
+    template <class T>
+    void unwatchEnabled(EnabledWatcher* w) {
+        index_.unwatch(listed<T>(), w);
+    }
     // Whether c is a T, from the per-type lists: no cast.
     template <class T>
     bool isA(const Component* c) const {

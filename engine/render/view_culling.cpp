@@ -17,8 +17,20 @@ namespace {
 
 // A few frames of camera motion, in world units.
 constexpr float kMargin = 2.0f;
-// Clip players and emitters are looked at in turn, one in this many each frame.
-constexpr unsigned kRounds = 4;
+// Things in range are looked at in turn, each every this many frames.
+constexpr uint32_t kRounds = 4;
+// A camera moving further in a frame has jumped (a teleport, another scene's camera): everything
+// is looked at at once. Below it, a thing `d` past the far plane can wait d / kJump frames.
+constexpr float kJump = 5.0f;
+// The longest wait, and the wait of what has nothing to cull (an emitter that does not loop, a
+// clip player that always animates): its settings are looked at again then.
+constexpr uint32_t kMaxWait = 1u << 16;
+constexpr uint32_t kIdleWait = 32;
+// A clip player's renderers' reach is taken again after this many frames even if it stood still
+// (a child moving on its own, renderers switched on or off under it).
+constexpr uint32_t kReachAge = 30;
+
+void markCulled(Animation& a, bool culled) { a.setCulled(culled); }
 
 // Each built-in mesh's bounding sphere in its own space (centre, radius).
 struct MeshSphere {
@@ -83,88 +95,223 @@ bool ViewVolume::seesSphere(const glm::vec3& c, float r) const {
     return true;
 }
 
-// Far past the far plane, a thing waits this many frames before it is looked at again: the
-// camera cannot close `kFarSlack` in that time, and a jump of the camera looks at all again.
-constexpr uint32_t kFarWait = 16;
-constexpr float kFarSlack = 10.0f;
-constexpr float kJump = 5.0f;
-
-bool ViewCulling::looksNow(const CullMark& m) const {
-    return !hasView_ || m.epoch != epoch_ || frame_ >= m.again;  // far: waits
+ViewCulling::ViewCulling() {
+    entries_.reserve(256);
+    again_.reserve(256);
+    blockMin_.reserve(256 / kBlock + 1);
+    free_.reserve(256);
+    moves_.moved.reserve(256);
 }
 
-bool ViewCulling::seen(CullMark& m, const glm::vec4& sphere) {
-    m.epoch = epoch_;
-    m.again = 0;
-    if (sphere.w < 0.0f) return false;
-    const glm::vec3 c(sphere);
-    if (glm::length(c - eye_) - sphere.w > far_ + kFarSlack) {
-        m.again = frame_ + kFarWait;
+ViewCulling::~ViewCulling() { detach(); }
+
+void ViewCulling::attach(World& world) {
+    detach();
+    world_ = &world;
+    world.watchEnabled<Animation>(this);
+    world.watchEnabled<ParticleEmitter>(this);
+}
+
+void ViewCulling::detach() {
+    if (!world_) return;
+    world_->unwatchEnabled<Animation>(this);
+    world_->unwatchEnabled<ParticleEmitter>(this);
+    release();
+}
+
+void ViewCulling::listsGone() { release(); }
+
+void ViewCulling::release() {
+    for (Entry& e : entries_)
+        if (e.comp) {
+            e.tr->unwatch(Transform::kViewWatch);
+            (e.emitter ? static_cast<ParticleEmitter*>(e.comp)->cullMark : static_cast<Animation*>(e.comp)->cullMark) =
+                CullMark{};
+        }
+    entries_.clear();
+    again_.clear();
+    blockMin_.clear();
+    free_.clear();
+    moves_.moved.clear();
+    world_ = nullptr;
+}
+
+void ViewCulling::switchedOn(Component& c) {
+    const bool emitter = world_->isA<ParticleEmitter>(&c);
+    uint32_t i;
+    if (!free_.empty()) {
+        i = free_.back();
+        free_.pop_back();
+    } else {
+        i = uint32_t(entries_.size());
+        if (entries_.size() == entries_.capacity()) {
+            // Grown only past the most there ever were: pooled things switching on and off reuse
+            // the free records, so steady play allocates nothing.
+            const size_t n = entries_.capacity() * 2;
+            entries_.reserve(n);
+            again_.reserve(n);
+            free_.reserve(n);
+            moves_.moved.reserve(n);
+            blockMin_.reserve(n / kBlock + 1);
+        }
+        entries_.emplace_back();
+        again_.push_back(0);
+        if (blockMin_.size() * kBlock < entries_.size()) blockMin_.push_back(0);
+    }
+    Entry& e = entries_[i];
+    e = Entry{};
+    e.comp = &c;
+    e.tr = &c.transform();
+    e.emitter = emitter;
+    due(i, 0);  // looked at in the next pass
+    (emitter ? static_cast<ParticleEmitter&>(c).cullMark : static_cast<Animation&>(c).cullMark).entry = i + 1;
+    // One watch per transform; the records on it are chained from the one its watch names.
+    if (e.tr->watcher(Transform::kViewWatch) == &moves_) {
+        e.next = uint32_t(reinterpret_cast<uintptr_t>(e.tr->watchData(Transform::kViewWatch))) - 1;
+        e.tr->setWatchData(reinterpret_cast<void*>(uintptr_t(i) + 1), Transform::kViewWatch);
+    } else {
+        e.tr->watch(&moves_, reinterpret_cast<void*>(uintptr_t(i) + 1), Transform::kViewWatch);
+    }
+}
+
+void ViewCulling::switchedOff(Component& c) {
+    CullMark& mark = world_->isA<ParticleEmitter>(&c) ? static_cast<ParticleEmitter&>(c).cullMark
+                                                      : static_cast<Animation&>(c).cullMark;
+    if (mark.entry == 0) return;
+    const uint32_t i = mark.entry - 1;
+    mark = CullMark{};
+    Entry& e = entries_[i];
+    Transform* t = e.tr;
+    const uint32_t head = uint32_t(reinterpret_cast<uintptr_t>(t->watchData(Transform::kViewWatch))) - 1;
+    if (head == i) {
+        if (e.next == kNone) t->unwatch(Transform::kViewWatch);
+        else t->setWatchData(reinterpret_cast<void*>(uintptr_t(e.next) + 1), Transform::kViewWatch);
+    } else {
+        for (uint32_t k = head; k != kNone; k = entries_[k].next)
+            if (entries_[k].next == i) {
+                entries_[k].next = e.next;
+                break;
+            }
+    }
+    e = Entry{};
+    again_[i] = kNone;
+    free_.push_back(i);
+}
+
+bool ViewCulling::seen(uint32_t i, const glm::vec4& sphere) {
+    if (sphere.w < 0.0f) {
+        again_[i] = frame_ + kRounds;
         return false;
     }
+    const glm::vec3 c(sphere);
+    const float past = glm::length(c - eye_) - sphere.w - far_ - kMargin;
+    if (past > 0.0f) {
+        again_[i] = frame_ + std::clamp(uint32_t(past / kJump), 1u, kMaxWait);
+        return false;
+    }
+    // In range: looked at every kRounds frames, each on its own turn so that a pass after a jump
+    // does not repeat every kRounds frames.
+    again_[i] = frame_ + kRounds - (frame_ + i) % kRounds;
     return volume_.seesSphere(c, sphere.w + kMargin);
 }
 
+void ViewCulling::look(uint32_t i) {
+    Entry& e = entries_[i];
+    ++lookedAt_;
+    if (e.emitter) {
+        auto* p = static_cast<ParticleEmitter*>(e.comp);
+        if (p->cullingMode != ParticleCulling::Automatic || !p->looping) {
+            e.culled = p->culled = false;
+            again_[i] = frame_ + kIdleWait;
+            return;
+        }
+        // Where its particles can reach: the emitter's shape, a lifetime of travel, one size.
+        const glm::mat4& w = e.tr->localToWorld();
+        const float shape = std::max(p->shapeRadius, 0.5f * glm::length(p->shapeSize));
+        const float reach = shape * maxScale(w) + std::abs(p->startSpeed) * p->startLifetime +
+                            0.5f * std::abs(p->gravity) * p->startLifetime * p->startLifetime + p->startSize;
+        e.culled = p->culled = !seen(i, glm::vec4(glm::vec3(w[3]), reach));
+        if (!p->culled) p->wake();  // back in view: steps again
+        return;
+    }
+    auto* a = static_cast<Animation*>(e.comp);
+    if (a->cullingType != AnimationCulling::BasedOnRenderers) {
+        e.culled = false;
+        again_[i] = frame_ + kIdleWait;
+        return;
+    }
+    // The renderers' reach about the object's origin: turning (a spinning gem) keeps it, so it is
+    // taken again when the object moves, or now and then.
+    const glm::vec3 origin(e.tr->localToWorld()[3]);
+    if (e.fresh || origin != glm::vec3(e.sphere) || frame_ - e.takenAt > kReachAge) {
+        e.sphere = glm::vec4(origin, renderersReach(*world_, a->gameObject(), origin));
+        e.takenAt = frame_;
+        e.fresh = false;
+    }
+    e.culled = !seen(i, e.sphere);
+    markCulled(*a, e.culled);
+}
+
 void ViewCulling::animate(World& world, float) {
+    if (world_ != &world) attach(world);
     const Camera* cam = Camera::main(world);
     const Input& in = world.input();
+    const bool hadView = hasView_;
     hasView_ = cam && in.screenWidth() > 0 && in.screenHeight() > 0;
+    ++frame_;
+    lookedAt_ = 0;
+    bool everything = false;
     if (hasView_) {
         volume_ = ViewVolume::of(cam->projectionMatrix(float(in.screenWidth()) / float(in.screenHeight())) *
                                  cam->viewMatrix());
         const glm::vec3 eye = cam->transform().position();
-        // A camera that jumped (a teleport, another scene's camera): everything is looked at now.
-        if (glm::length(eye - eye_) > kJump) ++epoch_;
+        // A camera that jumped, a far plane that moved or a view that came back: the waits were
+        // reckoned for another view.
+        everything = !hadView || glm::length(eye - eye_) > kJump || cam->far != far_;
         eye_ = eye;
         far_ = cam->far;
     }
-    ++round_;
-    ++frame_;
-    // One in kRounds of each list a frame, in turn, so that the rest is not even touched; all of
-    // it when the camera jumped or there is no view.
-    const bool everything = !hasView_ || epoch_ != lastEpoch_;
-    lastEpoch_ = epoch_;
-    const size_t first = everything ? 0 : round_ % kRounds, stride = everything ? 1 : kRounds;
-    const auto animations = world.enabledComponentsOfType<Animation>();
-    for (size_t k = first; k < animations.size(); k += stride) {
-        Animation* a = animations[k];
-        if (!a || a->cullingType != AnimationCulling::BasedOnRenderers) continue;
-        CullMark& m = a->cullMark;
-        if (!looksNow(m)) continue;
-        if (!hasView_) {
-            a->setCulled(false);
-            continue;
-        }
-        // The renderers' reach about the object's origin: turning (a spinning gem) keeps it, so it
-        // is taken again when the object moves, or now and then (a child moving on its own).
-        const glm::vec3 origin(a->transform().localToWorld()[3]);
-        if (origin != glm::vec3(m.sphere) || frame_ - m.takenAt > 30) {
-            m.sphere = glm::vec4(origin, renderersReach(world, a->gameObject(), origin));
-            m.takenAt = frame_;
-        }
-        a->setCulled(!seen(m, m.sphere));
+    // Moved since the last pass, and culled: looked at now, since the move may have brought it
+    // into view. What was seen stays seen until its turn (a spinning gem moves every frame).
+    for (Transform* t : moves_.moved) {
+        t->takeMoved(Transform::kViewWatch);
+        for (uint32_t k = uint32_t(reinterpret_cast<uintptr_t>(t->watchData(Transform::kViewWatch))) - 1; k != kNone;
+             k = entries_[k].next)
+            if (entries_[k].culled && hasView_) due(k, 0);
     }
-    const auto emitters = world.enabledComponentsOfType<ParticleEmitter>();
-    for (size_t k = first; k < emitters.size(); k += stride) {
-        ParticleEmitter* e = emitters[k];
-        if (!e) continue;
-        if (e->cullingMode != ParticleCulling::Automatic || !e->looping) {
-            e->culled = false;
-            continue;
+    moves_.moved.clear();
+    const uint32_t n = uint32_t(entries_.size());
+    if (!hasView_) {
+        // Nothing is culled without a view: told once, and then to what switches on meanwhile.
+        for (uint32_t b = 0; b < blockMin_.size(); ++b) {
+            if (cleared_ && blockMin_[b] != 0) continue;
+            for (uint32_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i)
+                if (entries_[i].comp && (!cleared_ || again_[i] == 0)) {
+                    Entry& e = entries_[i];
+                    e.culled = false;
+                    if (e.emitter) static_cast<ParticleEmitter*>(e.comp)->culled = false;
+                    else markCulled(*static_cast<Animation*>(e.comp), false);
+                    again_[i] = kNone - 1;
+                }
+            blockMin_[b] = kNone - 1;
         }
-        CullMark& m = e->cullMark;
-        if (!looksNow(m)) continue;
-        if (!hasView_) {
-            e->culled = false;
-            continue;
+        cleared_ = true;
+        return;
+    }
+    cleared_ = false;
+    if (everything)
+        for (uint32_t i = 0; i < n; ++i)
+            if (entries_[i].comp) due(i, 0);
+    // Block by block: a block with nothing due (a stretch of far things) costs one compare.
+    for (uint32_t b = 0; b < blockMin_.size(); ++b) {
+        if (blockMin_[b] > frame_) continue;
+        const uint32_t end = std::min(n, (b + 1) * kBlock);
+        uint32_t least = kNone;
+        for (uint32_t i = b * kBlock; i < end; ++i) {
+            if (again_[i] <= frame_) look(i);
+            least = std::min(least, again_[i]);
         }
-        // Where its particles can reach: the emitter's shape, a lifetime of travel, one size.
-        const glm::mat4& w = e->transform().localToWorld();
-        const float shape = std::max(e->shapeRadius, 0.5f * glm::length(e->shapeSize));
-        const float reach = shape * maxScale(w) + std::abs(e->startSpeed) * e->startLifetime +
-                            0.5f * std::abs(e->gravity) * e->startLifetime * e->startLifetime + e->startSize;
-        e->culled = !seen(m, glm::vec4(glm::vec3(w[3]), reach));
-        if (!e->culled) e->wake();  // back in view: steps again
+        blockMin_[b] = least;
     }
 }
 

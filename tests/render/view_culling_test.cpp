@@ -7,6 +7,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
+#include "engine/render/view_culling.h"
 #include "tests/render/render_fixture.h"
 
 namespace sr::test {
@@ -77,6 +78,104 @@ TEST(ViewCulling, AClipPlayerFollowsItsRenderersIntoAndOutOfView) {
     look->setActive(false);
     s.frames(40);  // bounds taken again now and then, even with the object standing still
     EXPECT_TRUE(a->culled());
+}
+
+// Moved into view between two frames (as update or a routine would), a culled emitter or clip
+// player is seen in the very next frame, wherever it waited and however long its wait was.
+TEST(ViewCulling, SomethingMovedIntoViewIsSeenInTheNextFrame) {
+    CullScene s;
+    ParticleEmitter* far = s.emitter("Far", {0, 0, 5000});
+    ParticleEmitter* behind = s.emitter("Behind", {0, 0, -20});
+    GameObject* o = s.world->createObject("Spinner");
+    o->transform().setPosition({0, 0, 3000});
+    auto* a = o->addComponent<Animation>();
+    a->cullingType = AnimationCulling::BasedOnRenderers;
+    s.world->createObject("Look", &o->transform())->addComponent<MeshRenderer>();
+    s.frames();
+    ASSERT_TRUE(far->culled && behind->culled && a->culled());
+
+    far->transform().setPosition({0, 0, 30});
+    behind->transform().setPosition({0, 0, 40});
+    o->transform().setPosition({0, 0, 50});
+    s.frames(1);
+    EXPECT_FALSE(far->culled);
+    EXPECT_FALSE(behind->culled);
+    EXPECT_FALSE(a->culled());
+
+    // A parent's move counts as the child's.
+    GameObject* holder = s.world->createObject("Holder");
+    holder->transform().setPosition({0, 0, -50});
+    ParticleEmitter* held = s.emitter("Held", {0, 0, -50});
+    held->transform().setParent(&holder->transform());
+    s.frames();
+    ASSERT_TRUE(held->culled);
+    holder->transform().setPosition({0, 0, 20});
+    s.frames(1);
+    EXPECT_FALSE(held->culled);
+}
+
+// A camera closing in on a far thing without ever jumping (under the jump distance a frame) sees
+// it as soon as it is in range: a far thing's wait is no longer than the camera needs to get there.
+TEST(ViewCulling, ACameraClosingInSteadilySeesAFarThingAsItComesIntoRange) {
+    CullScene s;
+    ParticleEmitter* far = s.emitter("Far", {0, 0, 1000});
+    s.frames();
+    ASSERT_TRUE(far->culled);
+    // 4.5 units a frame: 900 units in 200 frames, the emitter then 100 ahead at the far plane.
+    for (int i = 1; i <= 220; ++i) {
+        s.cam->transform().setPosition({0, 0, 4.5f * float(i)});
+        s.frames(1);
+        const float ahead = 1000.0f - 4.5f * float(i - 1);  // the culling works from the last pose
+        if (ahead < 90.0f) ASSERT_FALSE(far->culled) << "frame " << i << ", " << ahead << " units ahead";
+    }
+    EXPECT_GT(far->particleCount(), 0u);
+}
+
+// Switching off, destroying and switching on again keep the culling's own records right: a
+// component switched off is forgotten (a record freed and reused), one switched back on is looked
+// at afresh, two on one object both follow its moves after one of them goes.
+TEST(ViewCulling, RecordsFollowSwitchingOffDestroyingAndSwitchingOnAgain) {
+    CullScene s;
+    ViewCulling& view = s.systems.view;
+    ParticleEmitter* a = s.emitter("A", {0, 0, -30});
+    auto* second = a->gameObject().addComponent<ParticleEmitter>();
+    ParticleEmitter* b = s.emitter("B", {0, 0, 20});
+    s.frames();
+    const size_t before = view.watched();
+    EXPECT_EQ(before, 3u);
+    EXPECT_TRUE(a->culled && second->culled);
+    EXPECT_FALSE(b->culled);
+
+    s.world->destroy(second);  // one of the two on A goes, the other stays
+    ParticleEmitter* d = s.emitter("D", {0, 0, 10});
+    s.frames(1);
+    s.world->destroy(&d->gameObject());
+    b->gameObject().setActive(false);
+    s.frames(1);
+    EXPECT_EQ(view.watched(), before - 2);
+    a->transform().setPosition({0, 0, 30});
+    s.frames(1);
+    EXPECT_FALSE(a->culled) << "the one left on the object still follows its moves";
+
+    b->transform().setPosition({0, 0, -40});  // moved while off: nobody watched it
+    b->gameObject().setActive(true);
+    s.frames(1);
+    EXPECT_TRUE(b->culled) << "switched on again, looked at afresh where it is now";
+    EXPECT_EQ(view.watched(), before - 1);
+    ParticleEmitter* c = s.emitter("C", {0, 0, 25});
+    s.frames(1);
+    EXPECT_FALSE(c->culled);
+    EXPECT_EQ(view.watched(), before);
+
+    // Without a view nothing is culled; with it back, things are culled again at once.
+    s.cam->setActive(false);
+    s.frames(1);
+    EXPECT_FALSE(b->culled);
+    EXPECT_FALSE(a->culled);
+    s.cam->setActive(true);
+    s.frames(1);
+    EXPECT_TRUE(b->culled);
+    EXPECT_FALSE(a->culled);
 }
 
 }  // namespace
