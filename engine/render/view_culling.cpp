@@ -215,6 +215,13 @@ bool ViewCulling::seen(uint32_t i, const glm::vec4& sphere) {
     return volume_.seesSphere(c, sphere.w + kMargin);
 }
 
+uint32_t ViewCulling::framesOutOfReach(const glm::vec3& centre, float radius) const {
+    if (!hasView_) return 0;
+    const float past = glm::length(centre - eye_) - radius - far_ - kMargin;
+    // One frame less: the view is the one of the last pass, and the camera moves after it.
+    return past > 2.0f * kJump ? std::min(uint32_t(past / kJump) - 1, kMaxWait) : 0;
+}
+
 void ViewCulling::look(uint32_t i) {
     Entry& e = entries_[i];
     ++lookedAt_;
@@ -282,6 +289,7 @@ void ViewCulling::animate(World& world, float) {
     moves_.moved.clear();
     const uint32_t n = uint32_t(entries_.size());
     if (!hasView_) {
+        if (hadView) ++jumps_;
         // Nothing is culled without a view: told once, and then to what switches on meanwhile.
         for (uint32_t b = 0; b < blockMin_.size(); ++b) {
             if (cleared_ && blockMin_[b] != 0) continue;
@@ -299,6 +307,7 @@ void ViewCulling::animate(World& world, float) {
         return;
     }
     cleared_ = false;
+    if (everything) ++jumps_;
     if (everything)
         for (uint32_t i = 0; i < n; ++i)
             if (entries_[i].comp) due(i, 0);

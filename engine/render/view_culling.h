@@ -50,6 +50,12 @@ public:
     // last pass.
     size_t watched() const { return entries_.size() - free_.size(); }
     size_t lookedAt() const { return lookedAt_; }
+    // For things that need not move while nobody could see them (a far moving wall): for how many
+    // frames from now the sphere stays past the far plane (with the margin) at the least, as long
+    // as the camera does not jump; 0 when it is in reach, or there is no view. jumps() changes
+    // whenever the camera jumped or the view changed: a wait reckoned before that is void.
+    uint32_t framesOutOfReach(const glm::vec3& centre, float radius) const;
+    uint32_t jumps() const { return jumps_; }
 
 private:
     void switchedOn(Component& c) override;
@@ -90,6 +96,7 @@ private:
     bool hasView_ = false;
     bool cleared_ = false;  // no view: every record has been told it is not culled
     uint32_t frame_ = 0;
+    uint32_t jumps_ = 0;
     size_t lookedAt_ = 0;
     glm::vec3 eye_{INFINITY};
     float far_ = 1000.0f;

@@ -5,6 +5,9 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/data/type_builder.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/view_culling.h"
 #include "game/gameplay/finish_step.h"
 
 namespace sr {
@@ -34,13 +37,31 @@ void MovingObstacle::start() {
     StartPos = p - r * (Offset + 0.5f * Length);
     EndPos = p + r * (0.5f * Length - Offset);
     time = glm::length(p - StartPos) / Length * Duration;
+    view_ = world().system<ViewCulling>();
+    physics_ = PhysicsWorld::of(world());
+    collider_ = gameObject().getComponent<Collider>();
+}
+
+bool MovingObstacle::unseen() {
+    if (unseenFor_ > 0 && view_->jumps() == viewJumps_) {
+        --unseenFor_;
+        return true;
+    }
+    unseenFor_ = 0;
+    if (!view_ || !physics_ || (collider_ && physics_->simulates(*collider_))) return false;
+    // The whole path, with the wall's own size about it.
+    const glm::vec3 s = transform().lossyScale();
+    const float reach = 0.5f * Length + std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)}) + 1.0f;
+    unseenFor_ = view_->framesOutOfReach(0.5f * (StartPos + EndPos), reach);
+    viewJumps_ = view_->jumps();
+    return unseenFor_ > 0;
 }
 
 void MovingObstacle::update() {
     float d = Right ? world().clock().deltaTime : -world().clock().deltaTime;
     time = std::clamp(time + d * Speed, 0.0f, Duration);
     float f = time / Duration;
-    transform().setPosition(glm::mix(StartPos, EndPos, f));
+    if (!unseen()) transform().setPosition(glm::mix(StartPos, EndPos, f));
     if (f == 1.0f)
         Right = false;
     else if (f == 0.0f)

@@ -3,13 +3,18 @@
 // its path. Time along the path is counted in units of Length / Speed but advances by frame time
 // times Speed, so a pass takes Length / Speed^2 seconds.
 
+#include <cstdint>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/component.h"
 
 namespace sr {
 
+class Collider;
+class PhysicsWorld;
 class TypeRegistry;
+class ViewCulling;
 
 class MovingObstacle : public Component {
 public:
@@ -27,6 +32,17 @@ public:
     unsigned frameCallbacks() const override { return kUpdate; }
 
     static void reflect(TypeRegistry& registry);
+
+private:
+    // Far past the camera's reach and held out of the physics world, nothing sees where the wall
+    // is: its time runs on, but it is not posed until it could be seen again (then exactly where
+    // it would have been), so a long level's far walls cost no transform or physics work.
+    bool unseen();
+    ViewCulling* view_ = nullptr;
+    PhysicsWorld* physics_ = nullptr;
+    Collider* collider_ = nullptr;
+    uint32_t unseenFor_ = 0;   // frames it may stay unposed without looking again
+    uint32_t viewJumps_ = 0;   // the view's jumps when that was reckoned
 };
 
 }  // namespace sr

@@ -444,5 +444,36 @@ TEST(Obstacle, WithSpeedTwoAndLengthFourOnePassTakesOneSecond) {
     EXPECT_NEAR(glm::length(m->transform().position() - start), 0.0f, 1e-4f);
 }
 
+// A wall far past the camera's reach (and out of the physics world) is not posed, but its time
+// runs on: once the camera is near again it stands exactly where a wall posed every frame would,
+// in step with one that never stopped.
+TEST(Obstacle, AFarWallIsNotPosedButStandsWhereItShouldWhenTheCameraComesNear) {
+    Scenario s("#1");
+    s.frames(1);
+    const PrefabRef wall = s.app().content().prefab("track/moving_wall");
+    ASSERT_NE(wall, nullptr);
+    GameObject* near = s.world().instantiate(*wall, {0, 0, 20}, glm::quat(1, 0, 0, 0));
+    GameObject* far = s.world().instantiate(*wall, {0, 0, 5000}, glm::quat(1, 0, 0, 0));
+    auto* n = near->getComponent<MovingObstacle>();
+    auto* f = far->getComponent<MovingObstacle>();
+    s.frames(2);
+    const glm::vec3 nearAt = near->transform().position(), farAt = far->transform().position();
+    s.frames(25);
+    EXPECT_NE(near->transform().position(), nearAt);
+    EXPECT_EQ(far->transform().position(), farAt) << "out of anyone's sight: not posed";
+    EXPECT_EQ(f->time, n->time);
+    EXPECT_EQ(f->Right, n->Right);
+
+    // The player (and the camera after it) jumps to the far wall.
+    s.player()->transform().setPosition({0, 0.5f, 4990});
+    s.frames(3);
+    EXPECT_EQ(f->time, n->time);
+    EXPECT_EQ(far->transform().position(), glm::mix(f->StartPos, f->EndPos, f->time / f->Duration));
+    s.frames(10);
+    EXPECT_EQ(far->transform().position(), glm::mix(f->StartPos, f->EndPos, f->time / f->Duration)) << "posed again";
+    EXPECT_NE(near->transform().position(), glm::mix(n->StartPos, n->EndPos, n->time / n->Duration))
+        << "the wall left behind is no longer posed";
+}
+
 }  // namespace
 }  // namespace sr::test
