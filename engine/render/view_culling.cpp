@@ -210,9 +210,12 @@ bool ViewCulling::seen(uint32_t i, const glm::vec4& sphere) {
         return false;
     }
     // In range: looked at every kRounds frames, each on its own turn so that a pass after a jump
-    // does not repeat every kRounds frames.
-    again_[i] = frame_ + kRounds - (frame_ + i) % kRounds;
-    return volume_.seesSphere(c, sphere.w + kMargin);
+    // does not repeat every kRounds frames; what is in view every 2 kRounds (found in view a few
+    // frames too long, it only costs work).
+    const bool inView = volume_.seesSphere(c, sphere.w + kMargin);
+    const uint32_t every = inView ? 2 * kRounds : kRounds;
+    again_[i] = frame_ + every - (frame_ + i) % every;
+    return inView;
 }
 
 uint32_t ViewCulling::framesOutOfReach(const glm::vec3& centre, float radius) const {
