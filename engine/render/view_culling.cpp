@@ -25,7 +25,7 @@ constexpr float kJump = 5.0f;
 // The longest wait, and the wait of what has nothing to cull (an emitter that does not loop, a
 // clip player that always animates): its settings are looked at again then.
 constexpr uint32_t kMaxWait = 1u << 16;
-constexpr uint32_t kIdleWait = 32;
+constexpr uint32_t kIdleWait = 256;
 // A clip player's renderers' reach is taken again after this many frames even if it stood still
 // (a child moving on its own, renderers switched on or off under it).
 constexpr uint32_t kReachAge = 30;
@@ -232,7 +232,7 @@ void ViewCulling::look(uint32_t i) {
         auto* p = static_cast<ParticleEmitter*>(e.comp);
         if (p->cullingMode != ParticleCulling::Automatic || !p->looping) {
             e.culled = p->culled = false;
-            again_[i] = frame_ + kIdleWait;
+            again_[i] = frame_ + kIdleWait - (frame_ + i) % kIdleWait;
             return;
         }
         // Where its particles can reach: the emitter's shape, a lifetime of travel, one size.
@@ -247,7 +247,7 @@ void ViewCulling::look(uint32_t i) {
     auto* a = static_cast<Animation*>(e.comp);
     if (a->cullingType != AnimationCulling::BasedOnRenderers) {
         e.culled = false;
-        again_[i] = frame_ + kIdleWait;
+        again_[i] = frame_ + kIdleWait - (frame_ + i) % kIdleWait;
         return;
     }
     // The renderers' reach about the object's origin: turning (a spinning gem) keeps it, so it is
