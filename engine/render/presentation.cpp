@@ -15,6 +15,7 @@ void PresentationSystems::addTo(World& world) {
 
 void PresentationSystems::removeFrom(World& world) {
     world.removeSystem(&view);
+    view.detach();
     world.removeSystem(&animation);
     world.removeSystem(&effects);
     world.removeSystem(&audio);
