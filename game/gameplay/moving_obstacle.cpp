@@ -39,7 +39,7 @@ void MovingObstacle::start() {
     time = glm::length(p - StartPos) / Length * Duration;
     view_ = world().system<ViewCulling>();
     physics_ = PhysicsWorld::of(world());
-    collider_ = gameObject().getComponent<Collider>();
+    collider_ = Handle<Collider>(gameObject().getComponent<Collider>());
 }
 
 bool MovingObstacle::unseen() {
@@ -48,7 +48,9 @@ bool MovingObstacle::unseen() {
         return true;
     }
     unseenFor_ = 0;
-    if (!view_ || !physics_ || (collider_ && physics_->simulates(*collider_))) return false;
+    // Without its collider it may be out of Bullet's world for other reasons: posed as always.
+    Collider* c = collider_.get();
+    if (!view_ || !physics_ || !c || physics_->simulates(*c)) return false;
     // The whole path, with the wall's own size about it.
     const glm::vec3 s = transform().lossyScale();
     const float reach = 0.5f * Length + std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)}) + 1.0f;

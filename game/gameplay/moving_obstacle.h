@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/component.h"
+#include "engine/core/handle.h"
 
 namespace sr {
 
@@ -40,7 +41,7 @@ private:
     bool unseen();
     ViewCulling* view_ = nullptr;
     PhysicsWorld* physics_ = nullptr;
-    Collider* collider_ = nullptr;
+    Handle<Collider> collider_;
     uint32_t unseenFor_ = 0;   // frames it may stay unposed without looking again
     uint32_t viewJumps_ = 0;   // the view's jumps when that was reckoned
 };
