@@ -122,11 +122,19 @@ void ViewCulling::detach() {
 void ViewCulling::listsGone() { release(); }
 
 void ViewCulling::release() {
+    // Nobody culls them from now on: nothing is left waiting.
     for (Entry& e : entries_)
         if (e.comp) {
             e.tr->unwatch(Transform::kViewWatch);
-            (e.emitter ? static_cast<ParticleEmitter*>(e.comp)->cullMark : static_cast<Animation*>(e.comp)->cullMark) =
-                CullMark{};
+            if (e.emitter) {
+                auto* p = static_cast<ParticleEmitter*>(e.comp);
+                p->cullMark = CullMark{};
+                p->culled = false;
+            } else {
+                auto* a = static_cast<Animation*>(e.comp);
+                a->cullMark = CullMark{};
+                markCulled(*a, false);
+            }
         }
     entries_.clear();
     again_.clear();

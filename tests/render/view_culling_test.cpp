@@ -176,6 +176,14 @@ TEST(ViewCulling, RecordsFollowSwitchingOffDestroyingAndSwitchingOnAgain) {
     s.frames(1);
     EXPECT_TRUE(b->culled);
     EXPECT_FALSE(a->culled);
+
+    // Let go of the world: nothing stays culled; the next pass takes the records up again.
+    view.detach();
+    EXPECT_EQ(view.watched(), 0u);
+    EXPECT_FALSE(b->culled);
+    s.frames(1);
+    EXPECT_TRUE(b->culled);
+    EXPECT_EQ(view.watched(), before);
 }
 
 }  // namespace
