@@ -1,7 +1,5 @@
 #include "engine/anim/animation.h"
 
-#include <atomic>
-
 #include "engine/anim/animation_system.h"
 
 #include "engine/core/game_object.h"
@@ -85,11 +83,6 @@ void Animation::awake() {
 }
 
 // --- culling ---
-
-uint64_t Animation::takeSeq() {
-    static std::atomic<uint64_t> next{1};
-    return next++;
-}
 
 Animation::~Animation() {
     if (system_) system_->leave(*this);

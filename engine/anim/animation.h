@@ -95,8 +95,6 @@ private:
     bool lagging_ = false;     // woken: its next step makes up the time since `since_`
     Where where_ = Where::None;
     AnimationSystem* system_ = nullptr;  // the system whose lists hold it
-    static uint64_t takeSeq();
-    uint64_t seq_ = takeSeq();           // creation order: the walk's order
     size_t slot_ = 0;                    // its place in the Idle or Timed list
     double since_ = 0.0;                 // the system's time when it left the walk
     double due_ = INFINITY;              // asleep: clip time of the next step that must run

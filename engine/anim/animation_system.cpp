@@ -56,7 +56,7 @@ void AnimationSystem::animate(World& world, float dt) {
         if (!a->destroyRequested()) a->advance(dt);
 }
 
-bool AnimationSystem::bySeq(const Animation* a, uint64_t seq) { return a->seq_ < seq; }
+bool AnimationSystem::bySeq(const Animation* a, uint64_t seq) { return a->creationSeq() < seq; }
 
 void AnimationSystem::reserveFor(Animation&) {
     ++members_;
@@ -73,7 +73,7 @@ void AnimationSystem::join(Animation& a) {
         dropSleeper(a.where_ == Animation::Where::Idle ? idle_ : timed_, a);
         a.lagging_ = true;
     }
-    const auto at = std::lower_bound(awake_.begin(), awake_.end(), a.seq_, bySeq);
+    const auto at = std::lower_bound(awake_.begin(), awake_.end(), a.creationSeq(), bySeq);
     const ptrdiff_t pos = at - awake_.begin();
     awake_.insert(at, &a);
     a.where_ = Animation::Where::Awake;
@@ -84,7 +84,7 @@ void AnimationSystem::leave(Animation& a) {
     switch (a.where_) {
         case Animation::Where::None: return;
         case Animation::Where::Awake: {
-            const auto at = std::lower_bound(awake_.begin(), awake_.end(), a.seq_, bySeq);
+            const auto at = std::lower_bound(awake_.begin(), awake_.end(), a.creationSeq(), bySeq);
             const ptrdiff_t pos = at - awake_.begin();
             awake_.erase(at);
             if (walking_ && pos <= walk_) --walk_;

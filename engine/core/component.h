@@ -68,6 +68,8 @@ public:
     // it joins from the next walk of it (as a component switched on does).
     void setFrameCallbacksOn(unsigned callbacks);
     unsigned frameCallbacksOn() const { return callbacksOn_; }
+    // The order components were added to the world in: the order every walk of them keeps.
+    uint64_t creationSeq() const { return creationSeq_; }
 
 private:
     friend class GameObject;

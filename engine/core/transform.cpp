@@ -52,23 +52,21 @@ glm::quat nlerp(const glm::quat& a, const glm::quat& b, float t) {
     return glm::normalize(r);
 }
 
-void Transform::invalidate() {
+inline void Transform::markMoved() {
     worldDirty_ = true;
     rotDirty_ = true;
     version_ = nextVersion();
     notifyWatch();
+}
+
+void Transform::invalidate() {
+    markMoved();
     // A moved parent marks its whole subtree (a stack and its cubes, a body and its limbs): the
     // children that have none of their own are marked here, without a call each; the order is
     // the same depth-first order as before.
     for (Transform* c : children_) {
-        if (!c->children_.empty()) {
-            c->invalidate();
-            continue;
-        }
-        c->worldDirty_ = true;
-        c->rotDirty_ = true;
-        c->version_ = nextVersion();
-        c->notifyWatch();
+        if (c->children_.empty()) c->markMoved();
+        else c->invalidate();
     }
 }
 

@@ -111,6 +111,8 @@ public:
 
 private:
     void invalidate();
+    // This transform's own part of invalidate(): its world pose is to be worked out again.
+    void markMoved();
     void queueWatch(WatchSlot slot);
 
     GameObject* owner_;

@@ -30,7 +30,11 @@ constexpr uint32_t kIdleWait = 256;
 // (a child moving on its own, renderers switched on or off under it).
 constexpr uint32_t kReachAge = 30;
 
-void markCulled(Animation& a, bool culled) { a.setCulled(culled); }
+// A transform's view watch names the first of the records on it, plus one (0 is no record).
+uint32_t firstRecordOn(const Transform& t) {
+    return uint32_t(reinterpret_cast<uintptr_t>(t.watchData(Transform::kViewWatch))) - 1;
+}
+void* recordNote(uint32_t i) { return reinterpret_cast<void*>(uintptr_t(i) + 1); }
 
 // Each built-in mesh's bounding sphere in its own space (centre, radius).
 struct MeshSphere {
@@ -133,7 +137,7 @@ void ViewCulling::release() {
             } else {
                 auto* a = static_cast<Animation*>(e.comp);
                 a->cullMark = CullMark{};
-                markCulled(*a, false);
+                a->setCulled(false);
             }
         }
     entries_.clear();
@@ -175,10 +179,10 @@ void ViewCulling::switchedOn(Component& c) {
     (emitter ? static_cast<ParticleEmitter&>(c).cullMark : static_cast<Animation&>(c).cullMark).entry = i + 1;
     // One watch per transform; the records on it are chained from the one its watch names.
     if (e.tr->watcher(Transform::kViewWatch) == &moves_) {
-        e.next = uint32_t(reinterpret_cast<uintptr_t>(e.tr->watchData(Transform::kViewWatch))) - 1;
-        e.tr->setWatchData(reinterpret_cast<void*>(uintptr_t(i) + 1), Transform::kViewWatch);
+        e.next = firstRecordOn(*e.tr);
+        e.tr->setWatchData(recordNote(i), Transform::kViewWatch);
     } else {
-        e.tr->watch(&moves_, reinterpret_cast<void*>(uintptr_t(i) + 1), Transform::kViewWatch);
+        e.tr->watch(&moves_, recordNote(i), Transform::kViewWatch);
     }
 }
 
@@ -190,10 +194,10 @@ void ViewCulling::switchedOff(Component& c) {
     mark = CullMark{};
     Entry& e = entries_[i];
     Transform* t = e.tr;
-    const uint32_t head = uint32_t(reinterpret_cast<uintptr_t>(t->watchData(Transform::kViewWatch))) - 1;
+    const uint32_t head = firstRecordOn(*t);
     if (head == i) {
         if (e.next == kNone) t->unwatch(Transform::kViewWatch);
-        else t->setWatchData(reinterpret_cast<void*>(uintptr_t(e.next) + 1), Transform::kViewWatch);
+        else t->setWatchData(recordNote(e.next), Transform::kViewWatch);
     } else {
         for (uint32_t k = head; k != kNone; k = entries_[k].next)
             if (entries_[k].next == i) {
@@ -267,7 +271,7 @@ void ViewCulling::look(uint32_t i) {
         e.fresh = false;
     }
     e.culled = !seen(i, e.sphere);
-    markCulled(*a, e.culled);
+    a->setCulled(e.culled);
 }
 
 void ViewCulling::animate(World& world, float) {
@@ -293,8 +297,7 @@ void ViewCulling::animate(World& world, float) {
     // into view. What was seen stays seen until its turn (a spinning gem moves every frame).
     for (Transform* t : moves_.moved) {
         t->takeMoved(Transform::kViewWatch);
-        for (uint32_t k = uint32_t(reinterpret_cast<uintptr_t>(t->watchData(Transform::kViewWatch))) - 1; k != kNone;
-             k = entries_[k].next)
+        for (uint32_t k = firstRecordOn(*t); k != kNone; k = entries_[k].next)
             if (entries_[k].culled && hasView_) due(k, 0);
     }
     moves_.moved.clear();
@@ -309,7 +312,7 @@ void ViewCulling::animate(World& world, float) {
                     Entry& e = entries_[i];
                     e.culled = false;
                     if (e.emitter) static_cast<ParticleEmitter*>(e.comp)->culled = false;
-                    else markCulled(*static_cast<Animation*>(e.comp), false);
+                    else static_cast<Animation*>(e.comp)->setCulled(false);
                     again_[i] = kNone - 1;
                 }
             blockMin_[b] = kNone - 1;

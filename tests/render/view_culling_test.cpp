@@ -126,7 +126,9 @@ TEST(ViewCulling, ACameraClosingInSteadilySeesAFarThingAsItComesIntoRange) {
         s.cam->transform().setPosition({0, 0, 4.5f * float(i)});
         s.frames(1);
         const float ahead = 1000.0f - 4.5f * float(i - 1);  // the culling works from the last pose
-        if (ahead < 90.0f) ASSERT_FALSE(far->culled) << "frame " << i << ", " << ahead << " units ahead";
+        if (ahead < 90.0f) {
+            ASSERT_FALSE(far->culled) << "frame " << i << ", " << ahead << " units ahead";
+        }
     }
     EXPECT_GT(far->particleCount(), 0u);
 }
